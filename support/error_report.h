@@ -1,0 +1,63 @@
+#pragma once
+// The one way every procedure reports an unexpected error, and the guards
+// that let a procedure go on with its next statement.
+#include <exception>
+#include <utility>
+
+#include "control/environment.h"
+#include "outside/com_error.h"
+
+namespace kw {
+
+// Packs the error into one call of the error-message component, created on
+// the first report. A failure of the report itself is swallowed: it leaves
+// the count unchanged, so the next report tries a new object.
+void ReportError(double number, const String& description, const String& source, const String& location,
+                 Environment& env) noexcept;
+
+// The error in flight inside a catch block, as the control reports it.
+ComError currentError() noexcept;
+
+// Runs one statement; a failure is reported with the location text and the
+// caller goes on. Returns whether the statement succeeded.
+template <class F>
+bool guarded(Environment& env, const String& location, F&& statement) noexcept {
+  try {
+    std::forward<F>(statement)();
+    return true;
+  } catch (...) {
+    ComError e = currentError();
+    ReportError(static_cast<double>(e.number()), e.description(), e.source(), location, env);
+    return false;
+  }
+}
+
+// Runs one statement and skips a failure without a report.
+template <class F>
+bool silently(F&& statement) noexcept {
+  try {
+    std::forward<F>(statement)();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// A procedure's report guard: built once with the location text, then used
+// around each statement: Guard g(env, ort); g([&] { ... });
+class Guard {
+ public:
+  Guard(Environment& env, String location) : env_(env), location_(std::move(location)) {}
+  template <class F>
+  bool operator()(F&& statement) noexcept {
+    return guarded(env_, location_, std::forward<F>(statement));
+  }
+  const String& location() const { return location_; }
+  void setLocation(String location) { location_ = std::move(location); }
+
+ private:
+  Environment& env_;
+  String location_;
+};
+
+}  // namespace kw
