@@ -47,7 +47,12 @@ class OCR : private IDataAccessEvents {
                            const std::shared_ptr<ILanguageSelector>& hmiLanguage, const String& Ort);
   void SonderDatenPLCtoVSX(const std::shared_ptr<IDataAccess>& dataAccess,
                            const std::shared_ptr<ILanguageSelector>& hmiLanguage, const String& Ort);
-  void StarteUndWarte(const String& program, const String& file);
+  void StarteUndWarte(const CommandLine& befehl);
+
+  // Steps 4 to 6 of the teardown, which the reset shares: removes the
+  // registered variables and releases the three server objects when
+  // connected, skipping failures silently; then Verbunden := 0.
+  void releaseConnection() noexcept;
 
   // The event-receiving member: assigning attaches the control to the
   // object's Notify event, releasing detaches it.
