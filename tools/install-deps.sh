@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when missing.
+# Usage: tools/install-deps.sh [run|test]
+set -euo pipefail
+want=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
+if [ "${1:-run}" = test ]; then
+  want+=(clang libclang-rt-14-dev mingw-w64 mingw-w64-tools wine wine64 libwine-dev xvfb xauth)
+fi
+missing=()
+for p in "${want[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
