@@ -1,0 +1,26 @@
+#include "transfer/progress.h"
+
+namespace kw {
+
+String progressTail(const ServerVariable& v) {
+  return v.Bezeichnung + u" " + v.LeseName + u" " + decimal(v.Dimension);
+}
+
+String progressToPlc(char16_t stage, const ServerVariable& v) {
+  String text = u"DataVSXtoPLC read '";
+  text += stage;
+  text += u"' ";
+  return text + progressTail(v);
+}
+
+String progressCut(char16_t stage, const ServerVariable& v, std::int32_t e, StringView rest, std::int32_t l) {
+  String text = progressToPlc(stage, v) + u":" + decimal(e) + u"#";
+  text.append(rest);
+  return text + u"# " + decimal(static_cast<std::int64_t>(rest.size())) + u" " + decimal(l);
+}
+
+String progressFromPlcRequest(const ServerVariable& v) { return u"DataPLCtoVSX " + v.Bezeichnung; }
+
+String progressFromPlcWrite(const ServerVariable& v) { return u"DataPLCtoVSX write " + progressTail(v); }
+
+}  // namespace kw

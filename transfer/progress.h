@@ -1,0 +1,26 @@
+#pragma once
+// The progress texts of the two transfers: the stage a call has reached, as
+// it goes into error reports and failure lines.
+#include <cstdint>
+
+#include "control/record.h"
+
+namespace kw {
+
+// Bezeichnung, LeseName and Dimension, blank-separated.
+String progressTail(const ServerVariable& v);
+
+// "DataVSXtoPLC read 'X' " and the tail, for the stages A, B and C.
+String progressToPlc(char16_t stage, const ServerVariable& v);
+
+// Stages D and E of the cutting: the stage text, then ":" e "#" rest "# "
+// length " " l.
+String progressCut(char16_t stage, const ServerVariable& v, std::int32_t e, StringView rest, std::int32_t l);
+
+// "DataPLCtoVSX " Bezeichnung, when the PLC's send flag has been seen.
+String progressFromPlcRequest(const ServerVariable& v);
+
+// "DataPLCtoVSX write " and the tail.
+String progressFromPlcWrite(const ServerVariable& v);
+
+}  // namespace kw
