@@ -1,0 +1,98 @@
+#pragma once
+// Host services in real time on a POSIX system: the local clock, the files
+// of the file system in UTF-8, timers that the host program's event loop
+// fires, and editors started with fork and exec.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outside/host_services.h"
+#include "support/private_profile.h"
+
+namespace kw {
+
+// The regional settings of the process's locale (LC_TIME, LC_NUMERIC), or
+// the German ones when the locale is C/POSIX or its formats cannot be
+// expressed as Windows pictures.
+RegionalSettings systemRegionalSettings();
+
+// Translates a strftime date or time format to a Windows picture; false
+// when it uses something a picture cannot say.
+bool pictureFromStrftime(const std::string& format, String& picture);
+
+class PosixHost : public IHostServices {
+ public:
+  // Module folder: where the library's file is taken to lie.
+  PosixHost(std::string moduleFolder, String moduleBaseName, RegionalSettings regional);
+  ~PosixHost() override;
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
+
+  // --- what the control calls
+  // Fires due timers, then lets the host program handle its pending input,
+  // unless a started program owns the terminal.
+  void processMessages() override;
+  void messageBox(const String& text) override;
+  std::unique_ptr<ITimer> createTimer(std::int32_t intervalMs, std::function<void()> onTick) override;
+  double now() override;
+  RegionalSettings regional() override { return regional_; }
+  bool appendFile(const String& path, const std::string& bytes) override;
+  std::int64_t fileLength(const String& path) override;
+  std::optional<std::string> readFile(const String& path) override;
+  bool writeFile(const String& path, const std::string& bytes) override;
+  bool replaceFile(const String& from, const String& to) override;
+  bool removeFile(const String& path) override;
+  bool fileExists(const String& path) override;
+  std::string toCodePage(const String& text) override { return utf8(text); }
+  String fromCodePage(const std::string& bytes) override { return u16(bytes); }
+  IPrivateProfile& privateProfile() override { return profile_; }
+  // The program may carry leading words of its own ("code -w"); they are
+  // split at blanks, every argument stays one word. No shell is involved.
+  std::unique_ptr<IProcess> startProcess(const CommandLine& command) override;
+  // $VISUAL, else $EDITOR, else vi.
+  String textEditor() override;
+  String moduleFolder() override;
+  String moduleBaseName() override { return baseName_; }
+
+  // --- what the host program drives
+  // Milliseconds until the next enabled timer is due; -1 when none is.
+  std::int64_t msUntilNextTimer() const;
+  // Fires every timer that is due now, earliest first.
+  void fireDueTimers();
+  // Handles the program's own input; called from processMessages.
+  void setInputHandler(std::function<void()> handler) { input_ = std::move(handler); }
+  // Called when a started program takes the terminal and when it gives it back.
+  void setProcessHandlers(std::function<void()> started, std::function<void()> ended) {
+    processStarted_ = std::move(started);
+    processEnded_ = std::move(ended);
+  }
+  // A started program that has not ended yet.
+  bool processRunning() const { return running_ > 0; }
+  const std::vector<String>& messageBoxes() const { return boxes_; }
+
+ private:
+  struct TimerState;
+  class Timer;
+  class Process;
+  void processGone();
+
+  std::string folder_;
+  String baseName_;
+  RegionalSettings regional_;
+  std::vector<std::shared_ptr<TimerState>> timers_;
+  std::uint64_t timerSeq_ = 0;
+  std::function<void()> input_;
+  std::function<void()> processStarted_, processEnded_;
+  int inputDepth_ = 0;
+  int running_ = 0;
+  std::vector<int> orphans_;  // started programs whose waiter has gone
+  std::vector<String> boxes_;
+  PortablePrivateProfile profile_;
+};
+
+// Milliseconds of the monotonic clock.
+std::int64_t monotonicMs();
+
+}  // namespace kw

@@ -1,0 +1,150 @@
+#include "posix/posix_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "posix/posix_files.h"
+
+namespace kw {
+namespace {
+
+TEST(PosixRegional, StrftimeFormatsBecomePictures) {
+  struct Row {
+    const char* format;
+    const char16_t* picture;  // null: not expressible
+  };
+  const Row rows[] = {
+      {"%d.%m.%Y", u"dd.MM.yyyy"}, {"%m/%d/%y", u"MM/dd/yy"}, {"%H:%M:%S", u"HH:mm:ss"},
+      {"%r", u"hh:mm:ss tt"},      {"%T", u"HH:mm:ss"},       {"%Y-%m-%d", u"yyyy-MM-dd"},
+      {"%e.%m.%Y", u"d.MM.yyyy"},  {"%OH:%M", u"HH:mm"},       {"%A %d", nullptr},
+      {"%d de %m", nullptr},       {"%", nullptr},             {"", nullptr},
+  };
+  for (const auto& row : rows) {
+    String picture;
+    bool ok = pictureFromStrftime(row.format, picture);
+    EXPECT_EQ(ok, row.picture != nullptr) << row.format;
+    if (ok && row.picture) {
+      EXPECT_EQ(picture, row.picture) << row.format;
+    }
+  }
+}
+
+class PosixHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kw_posix_host_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  std::string folder;
+};
+
+TEST_F(PosixHostTest, TimersFireWhenDueAndNotWhileStopped) {
+  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+  int ticks = 0;
+  auto timer = host.createTimer(20, [&] { ++ticks; });
+  EXPECT_EQ(host.msUntilNextTimer(), -1);
+  timer->setEnabled(true);
+  std::int64_t until = monotonicMs() + 2000;
+  while (ticks < 3 && monotonicMs() < until) {
+    std::int64_t wait = host.msUntilNextTimer();
+    ASSERT_GE(wait, 0);
+    ASSERT_LE(wait, 20);
+    if (wait > 0) usleep(static_cast<useconds_t>(wait * 1000));
+    host.fireDueTimers();
+  }
+  EXPECT_EQ(ticks, 3);
+  timer->setEnabled(false);
+  usleep(40000);
+  host.processMessages();
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(PosixHostTest, ProcessMessagesFiresTimersAndHandsOverInput) {
+  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+  int ticks = 0, inputs = 0;
+  auto timer = host.createTimer(1, [&] { ++ticks; });
+  timer->setEnabled(true);
+  host.setInputHandler([&] { ++inputs; });
+  usleep(5000);
+  host.processMessages();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(inputs, 1);
+}
+
+TEST_F(PosixHostTest, ClockIsLocalTime) {
+  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  double expected = makeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                             local.tm_sec);
+  EXPECT_NEAR(host.now(), expected, 2.0 / 86400.0);
+}
+
+TEST_F(PosixHostTest, FilesUseBackslashNamesAndUtf8) {
+  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+  String name = host.moduleFolder() + u"\\log.txt";
+  EXPECT_EQ(host.fileLength(name), -1);
+  EXPECT_TRUE(host.appendFile(name, host.toCodePage(u"Gr\u00FC\u00DFe\r\n")));
+  EXPECT_EQ(host.fileLength(name), 9);
+  EXPECT_EQ(host.fromCodePage(*host.readFile(name)), u"Gr\u00FC\u00DFe\r\n");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/log.txt"));
+}
+
+TEST_F(PosixHostTest, PrivateProfileReadsTheFileBesideTheModule) {
+  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+  std::ofstream(folder + "/KW_OCR.ini") << "[General]\r\nLogfileSize=50\r\n";
+  String ini = host.moduleFolder() + u"\\" + host.moduleBaseName() + u".ini";
+  EXPECT_EQ(host.privateProfile().getInt(u"General", u"LogfileSize", -1, ini), 50u);
+}
+
+TEST_F(PosixHostTest, StartedProgramGetsEachArgumentAsOneWord) {
+  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+  int started = 0, ended = 0;
+  host.setProcessHandlers([&] { ++started; }, [&] { ++ended; });
+  // cp copies its first argument to its second: both names hold a blank.
+  std::ofstream(folder + "/a file") << "x";
+  auto p = host.startProcess(CommandLine{u"cp -p", {u16(folder) + u"\\a file", u16(folder) + u"\\b file"}});
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(host.processRunning());
+  IProcess::Wait w;
+  do w = p->wait(100);
+  while (w == IProcess::Wait::TimedOut);
+  EXPECT_EQ(w, IProcess::Wait::Ended);
+  EXPECT_FALSE(host.processRunning());
+  EXPECT_TRUE(std::filesystem::exists(folder + "/b file"));
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(ended, 1);
+}
+
+TEST_F(PosixHostTest, AProgramThatCannotStartGivesNoProcess) {
+  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+  EXPECT_EQ(host.startProcess(CommandLine{u"/nonexistent/editor", {u"x"}}), nullptr);
+  EXPECT_EQ(host.startProcess(CommandLine{u"  ", {}}), nullptr);
+  EXPECT_FALSE(host.processRunning());
+}
+
+TEST_F(PosixHostTest, EditorComesFromVisualThenEditorThenVi) {
+  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+  const char* visual = std::getenv("VISUAL");
+  const char* editor = std::getenv("EDITOR");
+  std::string savedVisual = visual ? visual : "", savedEditor = editor ? editor : "";
+  setenv("VISUAL", "nano", 1);
+  setenv("EDITOR", "ed", 1);
+  EXPECT_EQ(host.textEditor(), u"nano");
+  unsetenv("VISUAL");
+  EXPECT_EQ(host.textEditor(), u"ed");
+  unsetenv("EDITOR");
+  EXPECT_EQ(host.textEditor(), u"vi");
+  if (visual) setenv("VISUAL", savedVisual.c_str(), 1);
+  if (editor) setenv("EDITOR", savedEditor.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace kw
