@@ -570,9 +570,40 @@ std::string_view opName(Op op) { return kOpNames[static_cast<std::size_t>(op)]; 
 std::string_view fieldName(Field f) { return kFieldNames[static_cast<std::size_t>(f)]; }
 std::string_view surfacePropertyName(SurfaceProperty p) { return kSurfaceNames[static_cast<std::size_t>(p)]; }
 
-std::string quote(StringView text) { return Variant::str(String(text)).describe(); }
+std::string quote(StringView text) {
+  std::string out = "\"";
+  String plain;
+  auto flush = [&] {
+    out += utf8(plain);
+    plain.clear();
+  };
+  for (char16_t c : text) {
+    const char* escape = c == u'"' ? "\\\"" : c == u'\\' ? "\\\\" : c == u'\r' ? "\\r" : c == u'\n' ? "\\n" : c == u'\t' ? "\\t" : nullptr;
+    if (!escape) {
+      plain += c;
+      continue;
+    }
+    flush();
+    out += escape;
+  }
+  flush();
+  return out + "\"";
+}
 
-std::string formatValue(const Variant& v) { return v.describe(); }
+std::string formatValue(const Variant& v) {
+  switch (v.type()) {
+    case Variant::Type::String: return quote(v.rawString());
+    case Variant::Type::Array: {
+      const ArrayData& a = v.rawArray();
+      // Only a one-dimensional array from 0 has a notation; others are shown as the value model shows them.
+      if (a.bounds.size() != 1 || a.bounds[0].lower != 0) return v.describe();
+      std::string out = "array";
+      for (const auto& e : a.elements) out += " " + formatValue(e);
+      return out;
+    }
+    default: return v.describe();
+  }
+}
 
 ParseResult parseScenario(std::string_view text) noexcept {
   ParseResult result;

@@ -1,0 +1,68 @@
+#pragma once
+// The terminal view of `kw_ocr run`: the control's surface as the operator
+// sees it and, beside it, the simulated world. Rendering is a pure function
+// of two snapshots, so the live view, `--ticks` and the tests share it.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "outside/text.h"
+#include "outside/variant.h"
+
+namespace kw {
+class OCR;
+}
+
+namespace kw::view {
+
+struct SurfaceView {
+  bool exists = false;  // a control is on the screen
+  String title;
+  std::int32_t indicator = 0;  // Windows colour value
+  String kommCaption, kommText;
+  String fehlerCaption, fehlerText;
+  String resetCaption;
+  bool resetEnabled = false;
+  String levelCaption;
+  String logCaption;
+  std::int32_t logColour = 0;
+  bool testVisible = false;
+  String testCaption;
+  bool timerRunning = false;
+  std::int16_t zustand = 0, schritt = 0;
+};
+
+struct WorldView {
+  String stateName;
+  Variant state, sendFlag, readRequest;
+  std::array<Variant, 6> texts;  // block 1 lines 1-3, block 2 lines 1-3
+  String station;
+  std::int32_t stationStatus = 0;
+  String templateName;
+  Variant templateValue;
+  bool serverDown = false;
+  std::int32_t language = 1;
+  String notice;  // the last message box or what a key did
+};
+
+struct Style {
+  bool ansi = false;   // colours and emphasis by escape sequences
+  int columns = 120;   // side by side from 118 columns on, else one above the other
+};
+
+// The kit's text of a design-time key (the two captions).
+using KitText = std::function<String(const String& key)>;
+
+SurfaceView surfaceView(const OCR* control, const KitText& kitText);
+
+// One line for the keys of the live view.
+std::string keyHelp();
+
+std::string render(const SurfaceView& surface, const WorldView& world, const Style& style);
+
+// A Windows colour value as a word: black, green, yellow, dark red, grey, red or #RRGGBB.
+std::string colourName(std::int32_t colour);
+
+}  // namespace kw::view

@@ -1,0 +1,103 @@
+#include "host/view.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace kw::view {
+namespace {
+
+SurfaceView connectedSurface() {
+  SurfaceView s;
+  s.exists = true;
+  s.title = u"M1_OCR_1 - OCR-Station";
+  s.indicator = 32768;
+  s.kommCaption = u"Kommunikation";
+  s.kommText = u"Verbunden";
+  s.fehlerCaption = u"Fehler";
+  s.fehlerText = u"08:00:02 #50: Station nicht bereit, bitte die Station pr\u00FCfen und danach zur\u00FCcksetzen";
+  s.resetCaption = u"Reset";
+  s.resetEnabled = true;
+  s.levelCaption = u"2";
+  s.logCaption = u"Log file";
+  s.logColour = 255;
+  s.timerRunning = true;
+  s.zustand = 1;
+  s.schritt = 30;
+  return s;
+}
+
+WorldView readyWorld() {
+  WorldView w;
+  w.stateName = u"Ch-1.M1_T_OCR<.mM1_ocr_zustand1>";
+  w.state = Variant::i2(3);
+  w.sendFlag = Variant::i2(0);
+  w.texts[0] = Variant::str(u"KW 4711");
+  w.station = u"M1_OCR_1";
+  w.stationStatus = 1;
+  w.templateName = u"M1_OCR_1\\OcrCodeTemplate";
+  w.templateValue = Variant::array({Variant::str(u"a\r\nb\r\nc"), Variant::str(u"")});
+  return w;
+}
+
+std::vector<std::string> rows(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+int columnsOf(const std::string& utf8Row) { return static_cast<int>(u16(utf8Row).size()); }
+
+TEST(View, PlainViewShowsSurfaceAndWorldSideBySide) {
+  std::string text = render(connectedSurface(), readyWorld(), Style{false, 120});
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  for (const char* part : {"M1_OCR_1 - OCR-Station", "Kommunikation", "Verbunden", "#50: Station nicht",
+                           "[ Reset ]", "[ Log file ]", "[ 2 ]", "indicator green", "log file button red",
+                           "step 30", "i2:3", "KW 4711", "status 1 (ready)", "| a", "| c"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  // The long error text wraps inside its panel: every row keeps the same width.
+  auto r = rows(text);
+  ASSERT_GT(r.size(), 5u);
+  for (const auto& row : r) EXPECT_LE(columnsOf(row), 120) << row;
+  EXPECT_NE(text.find("zur\xC3\xBC" "cksetzen"), std::string::npos) << text;
+  EXPECT_EQ(columnsOf(r[0]), columnsOf(r[1]));
+}
+
+TEST(View, NarrowTerminalStacksThePanels) {
+  std::string wide = render(connectedSurface(), readyWorld(), Style{false, 120});
+  std::string narrow = render(connectedSurface(), readyWorld(), Style{false, 80});
+  auto r = rows(narrow);
+  for (const auto& row : r) EXPECT_LE(columnsOf(row), 80) << row;
+  EXPECT_GT(r.size(), rows(wide).size());
+}
+
+TEST(View, ColoursComeOnlyWithEscapes) {
+  std::string text = render(connectedSurface(), readyWorld(), Style{true, 120});
+  EXPECT_NE(text.find("\x1b[1;32m\xE2\x97\x8F"), std::string::npos);  // the green indicator
+  EXPECT_NE(text.find("\x1b[1;97;41m[ Log file ]"), std::string::npos);
+}
+
+TEST(View, ControlCharactersOfTextsCannotMoveTheCursor) {
+  WorldView w = readyWorld();
+  w.texts[1] = Variant::str(u"x\x1b[2Jy\r\n");
+  std::string text = render(connectedSurface(), w, Style{false, 120});
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_NE(text.find("x?[2Jy\\r\\n"), std::string::npos);
+}
+
+TEST(View, ColourNames) {
+  EXPECT_EQ(colourName(0), "black");
+  EXPECT_EQ(colourName(65535), "yellow");
+  EXPECT_EQ(colourName(192), "dark red");
+  EXPECT_EQ(colourName(0xC0C0C0), "grey");
+  EXPECT_EQ(colourName(0x0080FF), "#FF8000");
+}
+
+TEST(View, NoControlIsSaidSo) {
+  std::string text = render(SurfaceView{}, readyWorld(), Style{false, 120});
+  EXPECT_NE(text.find("no control"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kw::view
