@@ -15,18 +15,12 @@
 #include <vector>
 
 #include "sim/virtual_host.h"
+#include "tests/support/ini_fixture.h"
 
 namespace kw {
 namespace {
 
-std::string utf16le(const String& text) {
-  std::string out;
-  for (char16_t c : text) {
-    out.push_back(static_cast<char>(c & 0xFF));
-    out.push_back(static_cast<char>(c >> 8));
-  }
-  return out;
-}
+using testing::utf16le;
 
 struct IniFile {
   const char* name;

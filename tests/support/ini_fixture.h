@@ -18,6 +18,16 @@
 
 namespace kw::testing {
 
+// A file's bytes in UTF-16 little-endian, the form of a Unicode INI file.
+inline std::string utf16le(const String& text) {
+  std::string out;
+  for (char16_t c : text) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  return out;
+}
+
 class NoServer : public IVariableServer {
  public:
   std::shared_ptr<IGlobalObject> createGlobal() override { raise(rt::InvalidCall); }

@@ -12,15 +12,7 @@ namespace kw {
 namespace {
 
 using testing::IniTest;
-
-std::string utf16le(const String& text) {
-  std::string out;
-  for (char16_t c : text) {
-    out.push_back(static_cast<char>(c & 0xFF));
-    out.push_back(static_cast<char>(c >> 8));
-  }
-  return out;
-}
+using testing::utf16le;
 
 const char kSample[] =
     "; settings of the station\r\n"
