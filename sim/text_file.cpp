@@ -1,0 +1,139 @@
+#include "sim/text_file.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace kw {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool validUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+    for (std::size_t k = 1; k < len; ++k) {
+      auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t >> 6) != 0x2) return false;
+      cp = (cp << 6) | (t & 0x3Fu);
+    }
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool unescape(std::string_view text, std::string& out, std::string& reason) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (++i == text.size()) {
+      reason = "a backslash at the end of the text";
+      return false;
+    }
+    switch (text[i]) {
+      case 'n': out.push_back('\n'); break;
+      case 'r': out.push_back('\r'); break;
+      case 't': out.push_back('\t'); break;
+      case 's': out.push_back(' '); break;
+      case '\\': out.push_back('\\'); break;
+      default:
+        reason = std::string("unknown escape \"\\") + text[i] + "\"";
+        return false;
+    }
+  }
+  return true;
+}
+
+// One line without its end; false and a reason when it is malformed.
+bool parseLine(std::string_view line, TextDatabase& into, std::string& reason) {
+  if (!validUtf8(line)) {
+    reason = "not valid UTF-8";
+    return false;
+  }
+  std::string_view rest = trimBlanks(line);
+  if (rest.empty() || rest.front() == '#') return true;
+
+  std::size_t digits = 0;
+  std::int64_t language = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
+    language = language * 10 + (rest[digits] - '0');
+    if (language > 2147483647) {
+      reason = "language number too large";
+      return false;
+    }
+    ++digits;
+  }
+  if (digits == 0) {
+    reason = "no language number at the start";
+    return false;
+  }
+  if (digits == rest.size() || !isBlank(rest[digits])) {
+    reason = digits == rest.size() ? "no key after the language number" : "no blank after the language number";
+    return false;
+  }
+  rest = trimBlanks(rest.substr(digits));
+
+  std::size_t keyEnd = 0;
+  while (keyEnd < rest.size() && !isBlank(rest[keyEnd]) && rest[keyEnd] != '=') ++keyEnd;
+  if (keyEnd == 0) {
+    reason = "no key after the language number";
+    return false;
+  }
+  std::string_view key = rest.substr(0, keyEnd);
+  rest = trimBlanks(rest.substr(keyEnd));
+  if (rest.empty() || rest.front() != '=') {
+    reason = "no \"=\" after the key";
+    return false;
+  }
+
+  std::string text;
+  if (!unescape(trimBlanks(rest.substr(1)), text, reason)) return false;
+  into.set(static_cast<std::int32_t>(language), u16(key), u16(text));
+  return true;
+}
+
+}  // namespace
+
+std::string TextFileError::message() const {
+  return line == 0 ? reason : "line " + std::to_string(line) + ": " + reason;
+}
+
+std::optional<TextFileError> parseTextDatabase(std::string_view content, TextDatabase& into) {
+  if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
+  TextDatabase parsed;
+  std::size_t number = 0;
+  while (!content.empty()) {
+    ++number;
+    std::size_t end = content.find('\n');
+    std::string_view line = content.substr(0, end);
+    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string reason;
+    if (!parseLine(line, parsed, reason)) return TextFileError{number, reason};
+  }
+  into.merge(parsed);
+  return std::nullopt;
+}
+
+std::optional<TextFileError> loadTextDatabaseFile(const std::string& path, TextDatabase& into) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return TextFileError{0, "cannot read " + path};
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return TextFileError{0, "cannot read " + path};
+  return parseTextDatabase(content, into);
+}
+
+}  // namespace kw
