@@ -1,0 +1,433 @@
+#include "host/scenario_runner.h"
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "control/ocr.h"
+#include "host/scenario_files.h"
+#include "host/world.h"
+#include "posix/posix_files.h"
+#include "sim/virtual_host.h"
+
+namespace kw::scenario {
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed with the run.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::error_code ec;
+    auto base = std::filesystem::temp_directory_path(ec);
+    std::string pattern = (ec ? std::string("/tmp") : base.string()) + "/kw_scenario_XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempFolder() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string bare(const Variant& v) {
+  switch (v.type()) {
+    case Variant::Type::I2: return std::to_string(v.rawI2());
+    case Variant::Type::I4: return std::to_string(v.rawI4());
+    case Variant::Type::Bool: return v.rawBool() ? "true" : "false";
+    default: return formatValue(v);
+  }
+}
+
+std::string written(const Value& v) { return v.bare ? std::to_string(v.number) : formatValue(v.variant); }
+
+bool numeric(const Variant& v, double& out) {
+  switch (v.type()) {
+    case Variant::Type::I2: out = v.rawI2(); return true;
+    case Variant::Type::I4: out = v.rawI4(); return true;
+    case Variant::Type::R8: out = v.rawR8(); return true;
+    case Variant::Type::Bool: out = v.rawBool() ? -1 : 0; return true;
+    default: return false;
+  }
+}
+
+// A field or a surface property against the value written: numbers by
+// number, texts exactly, Booleans as themselves or as -1 and 0.
+bool sameByValue(const Variant& actual, const Value& expected) {
+  const Variant& e = expected.variant;
+  if (actual.type() == Variant::Type::String || e.type() == Variant::Type::String)
+    return actual.type() == e.type() && actual.rawString() == e.rawString();
+  if (actual.type() == Variant::Type::Bool && e.type() == Variant::Type::Bool) return actual.rawBool() == e.rawBool();
+  double a = 0, b = 0;
+  return numeric(actual, a) && numeric(e, b) && a == b;
+}
+
+bool contains(const String& text, const String& part) { return text.find(part) != String::npos; }
+
+class Run {
+ public:
+  Run(std::string name, bool trace, std::ostream& out, std::ostream& err, const std::string& folder)
+      : name_(std::move(name)), out_(out), err_(err), host_(folder) {
+    if (trace) world_.setTrace([this](const std::string& line) { out_ << line << '\n'; });
+  }
+
+  ~Run() {
+    // The control's teardown still reaches the world, which outlives it here.
+    control_.reset();
+  }
+
+  int run(const std::vector<Command>& commands) {
+    for (const auto& c : commands) {
+      execute(c);
+      if (failure_) break;
+    }
+    out_.flush();
+    if (!failure_) return kPassed;
+    err_ << name_ << ":" << failure_->line << ": " << failure_->message << '\n';
+    return kExpectationFailed;
+  }
+
+ private:
+  struct Failure {
+    int line;
+    std::string message;
+  };
+
+  Environment environment() { return Environment{host_, world_.server(), world_.kit(), world_.errors(), module_}; }
+
+  void fail(int line, std::string message) {
+    if (!failure_) failure_ = Failure{line, std::move(message)};
+  }
+
+  void keepLogName() {
+    if (control_) logName_ = control_->Daten.LogDatei;
+  }
+
+  String iniName() {
+    if (control_) return control_->iniFile();
+    return host_.moduleFolder() + u"\\" + host_.moduleBaseName() + u".ini";
+  }
+
+  String readIni() {
+    auto bytes = posixRead(host_.realPath(iniName()));
+    return bytes ? host_.fromCodePage(*bytes) : String();
+  }
+
+  void writeIni(const String& text) { posixWrite(host_.realPath(iniName()), host_.toCodePage(text)); }
+
+  std::optional<String> readLog() {
+    keepLogName();
+    if (logName_.empty()) return std::nullopt;
+    auto bytes = posixRead(host_.realPath(logName_));
+    if (!bytes) return std::nullopt;
+    return host_.fromCodePage(*bytes);
+  }
+
+  OCR& control() {
+    if (!control_) {
+      control_ = std::make_unique<OCR>(environment());
+      keepLogName();
+    }
+    return *control_;
+  }
+
+  void execute(const Command& c) {
+    std::visit([&](const auto& a) { act(c.line, a); }, c.action);
+    keepLogName();
+  }
+
+  // --- setting up and acting
+
+  void act(int, const cmd::Ini& a) { writeIni(iniSet(readIni(), u"General", a.key, a.value)); }
+  void act(int, const cmd::IniRemove& a) {
+    if (posixExists(host_.realPath(iniName()))) writeIni(iniRemove(readIni(), u"General", a.key));
+  }
+  void act(int, const cmd::NoIni&) { posixRemove(host_.realPath(iniName())); }
+  void act(int, const cmd::Clock& a) {
+    int y = 0, m = 0, d = 0;
+    if (a.hasDate) {
+      y = a.year, m = a.month, d = a.day;
+    } else {
+      DateParts p = splitDate(host_.now());
+      y = p.year, m = p.month, d = p.day;
+    }
+    host_.setNow(makeDate(y, m, d, a.hour, a.minute, a.second));
+  }
+  void act(int, const cmd::Text& a) { world_.setText(a.language, a.key, a.text); }
+  void act(int, const cmd::Create&) {
+    // A second creation replaces the control, as a host that rebuilds its screen would.
+    control_.reset();
+    control();
+  }
+  void act(int, const cmd::Init& a) {
+    std::int16_t nr = a.nummer, akt = a.aktuelleMaschine;
+    String mb = a.name;
+    control().Init(nr, akt, mb, false);
+  }
+  void act(int, const cmd::Tick& a) {
+    for (std::int64_t i = 0; i < a.count && !failure_; ++i) host_.advance(1000);
+  }
+  void act(int, const cmd::PlcSet& a) { world_.setPlc(a.name, a.value); }
+  void act(int, const cmd::ServerSet& a) { world_.setServerVariable(a.name, a.value); }
+  void act(int, const cmd::StationStatus& a) { world_.setStationStatus(a.status); }
+  void act(int, const cmd::Fail& a) { world_.fail(a.op, a.variable, a.count); }
+  void act(int, const cmd::Heal& a) { world_.heal(a.op, a.variable); }
+  void act(int, const cmd::Click& a) {
+    if (!control_) return;
+    OCR& c = *control_;
+    auto usable = [](const Button& b) { return b.visible() && b.enabled(); };
+    switch (a.target) {
+      case ClickTarget::Reset:
+        if (usable(c.surface.CommandReset)) c.CommandReset_Click();
+        break;
+      case ClickTarget::Level:
+        if (usable(c.surface.CommandLevel)) c.CommandLevel_Click();
+        break;
+      case ClickTarget::LogFile:
+        if (usable(c.surface.CommandLogFile)) c.CommandLogFile_Click();
+        break;
+      case ClickTarget::Test:
+        if (usable(c.surface.CommandTest)) c.CommandTest_Click();
+        break;
+    }
+  }
+  void act(int, const cmd::Language& a) { world_.switchLanguage(a.language); }
+  void act(int, const cmd::Resize& a) {
+    if (control_) control_->surface.setHeight(static_cast<float>(a.height));
+  }
+  void act(int, const cmd::Notify& a) { world_.notify(a.name); }
+  void act(int, const cmd::Terminate&) {
+    if (!control_) return;
+    bool v = true;
+    control_->Terminate(v);
+  }
+  void act(int, const cmd::Destroy&) {
+    keepLogName();
+    control_.reset();
+  }
+  void act(int, const cmd::OnMessages& a) {
+    std::shared_ptr<const Command> inner = a.command;
+    host_.onMessages([this, inner] {
+      if (!failure_) execute(*inner);
+    });
+  }
+  void act(int, const cmd::ResetCounts&) { world_.resetCounts(); }
+
+  // --- expectations
+
+  void act(int line, const cmd::ExpectPlc& a) {
+    Variant v = world_.plc(a.name);
+    if (v != a.value)
+      fail(line, "expected plc " + quote(a.name) + " " + formatValue(a.value) + ", found " + formatValue(v));
+  }
+  void act(int line, const cmd::ExpectServer& a) {
+    Variant v = world_.serverVariable(a.name);
+    if (v != a.value)
+      fail(line, "expected server " + quote(a.name) + " " + formatValue(a.value) + ", found " + formatValue(v));
+  }
+
+  static Variant fieldValue(const OCR& c, Field f) {
+    const SchnittstellenDaten& d = c.Daten;
+    switch (f) {
+      case Field::Zustand: return Variant::i2(d.Zustand);
+      case Field::Schritt: return Variant::i2(d.Schritt);
+      case Field::Zaehler: return Variant::i2(d.Zaehler);
+      case Field::StationStatus: return Variant::i2(d.StationStatus);
+      case Field::Verbunden: return Variant::i2(d.Verbunden);
+      case Field::AlleSenden: return Variant::i2(d.AlleSenden);
+      case Field::Beenden: return Variant::i2(d.Beenden);
+      case Field::ZustandAlt: return Variant::i2(c.ZustandAlt);
+      case Field::ZustandNeu: return Variant::i2(c.ZustandNeu);
+      case Field::Initialisiert: return Variant::i2(c.Initialisiert);
+      case Field::AnzahlVariablen: return Variant::i2(d.AnzahlVariablen);
+      case Field::LogfileLevel: return Variant::i2(d.LogfileLevel);
+      case Field::LogfileSize: return Variant::i4(d.LogfileSize);
+      case Field::LogfilePath: return Variant::str(d.LogfilePath);
+      case Field::LogDatei: return Variant::str(d.LogDatei);
+      case Field::TimerNewConnection: return Variant::i2(d.TimerNewConnection);
+      case Field::TimerTestConnection: return Variant::i2(d.TimerTestConnection);
+      case Field::TimerTimeOut: return Variant::i2(d.TimerTimeOut);
+      case Field::StationName: return Variant::str(d.StationName);
+      case Field::ZustandVariable: return Variant::str(d.ZustandVariable);
+      case Field::Hoehe: return Variant::i4(d.Hoehe);
+    }
+    return Variant();
+  }
+
+  void act(int line, const cmd::ExpectField& a) {
+    std::string what = "expected field " + std::string(fieldName(a.field)) + " " + written(a.value);
+    if (!control_) return fail(line, what + ", found no control");
+    Variant v = fieldValue(*control_, a.field);
+    if (!sameByValue(v, a.value)) fail(line, what + ", found " + bare(v));
+  }
+
+  static Variant surfaceValue(const OCR& c, SurfaceProperty p) {
+    const Surface& s = c.surface;
+    switch (p) {
+      case SurfaceProperty::KommTextTextOff: return Variant::str(s.KommText.TextOff());
+      case SurfaceProperty::FehlerTextTextOff: return Variant::str(s.FehlerText.TextOff());
+      case SurfaceProperty::UeberschriftText: return Variant::str(s.Ueberschrift.headerText());
+      case SurfaceProperty::ShapeKommFillColor: return Variant::i4(s.ShapeKomm.FillColor());
+      case SurfaceProperty::CommandLogFileBackColor: return Variant::i4(s.CommandLogFile.BackColor());
+      case SurfaceProperty::CommandResetEnabled: return Variant::boolean(s.CommandReset.enabled());
+      case SurfaceProperty::CommandLevelCaption: return Variant::str(s.CommandLevel.Caption());
+      case SurfaceProperty::CommandTestVisible: return Variant::boolean(s.CommandTest.visible());
+      case SurfaceProperty::TimerEnabled: return Variant::boolean(c.Timer && c.Timer->enabled());
+    }
+    return Variant();
+  }
+
+  void act(int line, const cmd::ExpectSurface& a) {
+    std::string what = "expected surface " + std::string(surfacePropertyName(a.property)) + " " + written(a.value);
+    if (!control_) return fail(line, what + ", found no control");
+    Variant v = surfaceValue(*control_, a.property);
+    if (!sameByValue(v, a.value)) fail(line, what + ", found " + bare(v));
+  }
+
+  void act(int line, const cmd::ExpectLogCount& a) {
+    auto log = readLog();
+    std::vector<LogLine> lines = log ? parseLog(*log) : std::vector<LogLine>{};
+    std::int64_t n = 0;
+    for (const auto& l : lines)
+      if (!a.kind || (l.wellFormed && l.kind == *a.kind)) ++n;
+    if (n == a.count) return;
+    std::string what = a.kind ? "expected log-count " + quote(*a.kind) + " " + std::to_string(a.count)
+                              : "expected log-count " + std::to_string(a.count);
+    fail(line, what + ", found " + std::to_string(n) + (log ? "" : " (no log file)"));
+  }
+
+  void act(int line, const cmd::ExpectLogLine& a) {
+    std::string what = "expected log-line " + std::to_string(a.index) + " " + quote(a.kind) + " " + quote(a.text);
+    auto log = readLog();
+    if (!log) return fail(line, what + ", found no log file");
+    std::vector<LogLine> lines = parseLog(*log);
+    auto count = static_cast<std::int64_t>(lines.size());
+    std::int64_t i = a.index > 0 ? a.index - 1 : count + a.index;
+    if (i < 0 || i >= count) return fail(line, what + ", found " + std::to_string(count) + " lines");
+    const LogLine& l = lines[static_cast<std::size_t>(i)];
+    if (!l.wellFormed) return fail(line, what + ", found a line without kind, date and time: " + quote(l.raw));
+    if (l.kind != a.kind || l.text != a.text) fail(line, what + ", found " + quote(l.kind) + " " + quote(l.text));
+  }
+
+  void act(int line, const cmd::ExpectLogHas& a) {
+    auto log = readLog();
+    std::vector<LogLine> lines = log ? parseLog(*log) : std::vector<LogLine>{};
+    for (const auto& l : lines)
+      if (l.wellFormed && l.kind == a.kind && l.text == a.text) return;
+    std::string found = !log ? "no log file" : "none among " + std::to_string(lines.size()) + " lines";
+    if (log && !lines.empty()) found += ", the newest " + quote(lines.back().raw);
+    fail(line, "expected log-has " + quote(a.kind) + " " + quote(a.text) + ", found " + found);
+  }
+
+  void act(int line, const cmd::ExpectNoLog&) {
+    keepLogName();
+    if (logName_.empty()) return;
+    std::int64_t n = posixLength(host_.realPath(logName_));
+    if (n >= 0) fail(line, "expected no-log, found a log file of " + std::to_string(n) + " bytes");
+  }
+
+  void act(int line, const cmd::ExpectLogSizeAtMost& a) {
+    keepLogName();
+    std::int64_t n = logName_.empty() ? -1 : posixLength(host_.realPath(logName_));
+    if (n > a.bytes)
+      fail(line, "expected log-size-at-most " + std::to_string(a.bytes) + ", found " + std::to_string(n) + " bytes");
+  }
+
+  void act(int line, const cmd::ExpectReports& a) {
+    std::int64_t n = world_.reports();
+    if (n != a.count) fail(line, "expected reports " + std::to_string(a.count) + ", found " + std::to_string(n));
+  }
+
+  void act(int line, const cmd::ExpectReportLast& a) {
+    std::string what = "expected report-last " + bare(Variant::r8(a.number)).substr(3) + " " + quote(a.text);
+    auto r = world_.lastReport();
+    if (!r) return fail(line, what + ", found no report");
+    if (r->number != a.number || !contains(r->text, a.text))
+      fail(line, what + ", found " + bare(Variant::r8(r->number)).substr(3) + " " + quote(r->text));
+  }
+
+  void act(int line, const cmd::ExpectCalls& a) {
+    std::int64_t n = world_.calls(a.op, a.variable);
+    if (n == a.count) return;
+    std::string what = "expected calls " + std::string(opName(a.op)) + (a.variable ? " " + quote(*a.variable) : "");
+    fail(line, what + " " + std::to_string(a.count) + ", found " + std::to_string(n));
+  }
+
+  void act(int line, const cmd::ExpectIni& a) {
+    std::string what = "expected ini " + utf8(a.key) + " " + quote(a.value);
+    auto bytes = posixRead(host_.realPath(iniName()));
+    if (!bytes) return fail(line, what + ", found no INI file");
+    auto v = iniGet(host_.fromCodePage(*bytes), u"General", a.key);
+    if (!v) return fail(line, what + ", found no such key in section General");
+    if (*v != a.value) fail(line, what + ", found " + quote(*v));
+  }
+
+  void act(int line, const cmd::ExpectStarted& a) {
+    std::string what = "expected started " + quote(a.text);
+    const auto& started = host_.startedCommands();
+    if (started.empty()) return fail(line, what + ", found no started program");
+    const CommandLine& last = started.back();
+    // The design's form (arguments as they are, after a blank) and the Windows form (arguments quoted).
+    String plain = last.program;
+    for (const auto& arg : last.arguments) plain += u" " + arg;
+    if (!contains(plain, a.text) && !contains(last.toWindowsCommandLine(), a.text))
+      fail(line, what + ", found " + quote(plain));
+  }
+
+  void act(int, const cmd::ExpectHostAlive&) {}
+
+  std::string name_;
+  std::ostream& out_;
+  std::ostream& err_;
+  World world_;
+  VirtualHost host_;
+  ModuleState module_;
+  std::unique_ptr<OCR> control_;
+  String logName_;
+  std::optional<Failure> failure_;
+};
+
+}  // namespace
+
+int runCommands(const std::string& name, const std::vector<Command>& commands, bool trace, std::ostream& out,
+                std::ostream& err) {
+  TempFolder folder;
+  if (folder.path().empty()) {
+    err << name << ":0: cannot create a temporary folder\n";
+    return kCannotRun;
+  }
+  int result;
+  {
+    Run run(name, trace, out, err, folder.path());
+    result = run.run(commands);
+  }
+  return result;
+}
+
+int runScenarioFile(const std::string& path, bool trace, std::ostream& out, std::ostream& err) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    err << path << ":0: is a folder, not a scenario file\n";
+    return kCannotRun;
+  }
+  auto text = posixRead(path);
+  if (!text) {
+    err << path << ":0: cannot read the file\n";
+    return kCannotRun;
+  }
+  ParseResult parsed = parseScenario(*text);
+  if (!parsed.ok()) {
+    err << path << ":" << parsed.error->line << ": " << parsed.error->reason << '\n';
+    return kCannotRun;
+  }
+  return runCommands(path, parsed.commands, trace, out, err);
+}
+
+}  // namespace kw::scenario

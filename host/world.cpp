@@ -1,0 +1,85 @@
+#include "host/world.h"
+
+#include "sim/sim_world.h"
+#include "sim/text_file.h"
+
+namespace kw {
+
+namespace {
+// The format's operation names are the sim's: one table, two enums in the same order.
+SimOp simOp(scenario::Op op) { return *simOpFromName(scenario::opName(op)); }
+}  // namespace
+
+struct World::Impl {
+  SimWorld sim;
+};
+
+World::World() : impl_(std::make_unique<Impl>()) {}
+World::~World() = default;
+
+IVariableServer& World::server() { return impl_->sim.server(); }
+ILanguageKit& World::kit() { return impl_->sim.kit(); }
+IErrorMessageFactory& World::errors() { return impl_->sim.errors(); }
+
+Variant World::plc(const String& name) const { return impl_->sim.plant().plc.get(name); }
+void World::setPlc(const String& name, const Variant& value) { impl_->sim.plant().plc.set(name, value); }
+Variant World::serverVariable(const String& name) const { return impl_->sim.plant().server.get(name); }
+void World::setServerVariable(const String& name, const Variant& value) { impl_->sim.plant().server.set(name, value); }
+std::int32_t World::stationStatus() const { return impl_->sim.plant().stationStatus; }
+void World::setStationStatus(std::int32_t status) { impl_->sim.plant().stationStatus = status; }
+
+void World::fail(scenario::Op op, const std::optional<String>& variable, std::optional<std::int64_t> count) {
+  if (variable)
+    impl_->sim.fail(simOp(op), *variable, count);
+  else
+    impl_->sim.fail(simOp(op), count);
+}
+
+void World::heal(scenario::Op op, const std::optional<String>& variable) {
+  if (variable)
+    impl_->sim.calls().faults().heal(simOp(op), *variable);
+  else
+    impl_->sim.heal(simOp(op));
+}
+
+bool World::failing(scenario::Op op) const { return impl_->sim.calls().faults().failing(simOp(op)); }
+
+std::int64_t World::calls(scenario::Op op, const std::optional<String>& variable) const {
+  const CallLog& log = impl_->sim.calls().log();
+  return variable ? log.calls(simOp(op), *variable) : log.calls(simOp(op));
+}
+
+void World::resetCounts() { impl_->sim.resetCounts(); }
+
+void World::setText(std::int32_t language, const String& key, const String& text) {
+  impl_->sim.kit().setText(language, key, text);
+}
+
+bool World::loadTexts(const std::string& path, std::string& reason) {
+  TextDatabase loaded;
+  if (auto error = loadTextDatabaseFile(path, loaded)) {
+    reason = path + ": " + error->message();
+    return false;
+  }
+  // The file's texts go over the embedded ones, so a file may hold only what it changes.
+  impl_->sim.kit().texts().merge(loaded);
+  return true;
+}
+
+String World::text(const String& key) const { return impl_->sim.kit().text(key); }
+std::int32_t World::language() const { return impl_->sim.kit().language(); }
+void World::switchLanguage(std::int32_t language) { impl_->sim.setLanguage(language); }
+
+void World::notify(const String& name) { impl_->sim.notify(name); }
+
+std::int64_t World::reports() const { return static_cast<std::int64_t>(impl_->sim.errors().reports().size()); }
+
+std::optional<World::Report> World::lastReport() const {
+  auto r = impl_->sim.errors().lastReport();
+  if (!r) return std::nullopt;
+  return Report{r->number, r->description, r->source, r->reportText};
+}
+
+void World::setTrace(std::function<void(const std::string&)> sink) { impl_->sim.setTrace(std::move(sink)); }
+
+}  // namespace kw
