@@ -1,0 +1,132 @@
+// The benchmark program: Google Benchmark's runner with a reporter that also
+// keeps every result, then the table of ratios against their floors.
+// Operator new is counted here, for the heap figures.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+
+#include "bench/pairs.h"
+
+namespace {
+std::atomic<long long> g_live{0};
+
+void* allocate(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  g_live += static_cast<long long>(malloc_usable_size(p));
+  return p;
+}
+void* allocateAligned(std::size_t n, std::align_val_t a) {
+  std::size_t align = static_cast<std::size_t>(a);
+  void* p = std::aligned_alloc(align, (n + align - 1) / align * align);
+  if (!p) throw std::bad_alloc();
+  g_live += static_cast<long long>(malloc_usable_size(p));
+  return p;
+}
+void release(void* p) noexcept {
+  if (!p) return;
+  g_live -= static_cast<long long>(malloc_usable_size(p));
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void* operator new(std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+
+namespace kw::bench {
+
+std::vector<Pair>& pairs() {
+  static std::vector<Pair> all;
+  return all;
+}
+std::vector<Figure>& figures() {
+  static std::vector<Figure> all;
+  return all;
+}
+void setFigure(Figure figure) {
+  for (auto& f : figures())
+    if (f.title == figure.title) return void(f = std::move(figure));
+  figures().push_back(std::move(figure));
+}
+long long heapInUse() { return g_live.load(); }
+
+namespace {
+
+// Keeps the time per iteration of every run; the median of repetitions
+// wins over a single run when there are repetitions.
+class KeepingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string name = r.run_name.function_name;
+      const double ns = r.GetAdjustedRealTime() * toNs(r.time_unit);
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name == "median") median_[name] = ns;
+      } else {
+        single_[name] = ns;
+      }
+    }
+  }
+  bool find(const std::string& name, double& ns) const {
+    if (auto it = median_.find(name); it != median_.end()) return ns = it->second, true;
+    if (auto it = single_.find(name); it != single_.end()) return ns = it->second, true;
+    return false;
+  }
+
+ private:
+  static double toNs(benchmark::TimeUnit u) {
+    switch (u) {
+      case benchmark::kSecond: return 1e9;
+      case benchmark::kMillisecond: return 1e6;
+      case benchmark::kMicrosecond: return 1e3;
+      default: return 1;
+    }
+  }
+  std::map<std::string, double> median_, single_;
+};
+
+}  // namespace
+}  // namespace kw::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  kw::bench::KeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\n| measurement | time | floor | time | ratio | goal | holds |\n|---|---|---|---|---|---|---|\n");
+  bool all = true;
+  for (const auto& p : kw::bench::pairs()) {
+    double w = 0, f = 0;
+    if (!reporter.find(p.work, w) || !reporter.find(p.floor, f) || f <= 0) continue;
+    const double ratio = w / f;
+    const bool holds = ratio <= p.goal;
+    all = all && holds;
+    std::printf("| %s | %.0f ns | %s | %.0f ns | %.2f | <= %.1f | %s |\n", p.title.c_str(), w, p.floor.c_str(), f,
+                ratio, p.goal, holds ? "yes" : "no");
+  }
+  for (const auto& fig : kw::bench::figures()) {
+    all = all && fig.holds;
+    std::printf("| %s | %s | | | | | %s |\n", fig.title.c_str(), fig.value.c_str(), fig.holds ? "yes" : "no");
+  }
+  std::printf("\nall goals %s\n", all ? "hold" : "do NOT all hold");
+  return 0;
+}
