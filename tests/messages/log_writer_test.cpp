@@ -1,0 +1,245 @@
+// The log writer: line format, level filter, the button's red, the size
+// limit and its reduction, and that nothing of it ever fails its caller.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "messages/log_writer.h"
+#include "messages/message_world.h"
+
+namespace kw {
+namespace {
+
+using testing::MessageWorld;
+using FileOp = VirtualHost::FileOp;
+
+const std::string kMarker = "T; 03.02.2021; 14:03:22; File size reduced\r\n";
+
+TEST(SchreibeLog, WritesKindDateTimeAndTextPerLine) {
+  MessageWorld w;
+  SchreibeLog(u"Koppelwerk OCR", u"T", 0, w.daten);
+  w.host.advance(61 * 1000);
+  SchreibeLog(u"#4: Keine Verbindung", u"E", 0, w.daten);
+  SchreibeLog(u"Fehler klein", u"e", 0, w.daten);
+  SchreibeLog(u"OCR.Timer_Timer.SchrittStart", u"S", 0, w.daten);
+  SchreibeLog(u"Verbunden", u"K", 1, w.daten);
+  EXPECT_EQ(w.log(),
+            "T; 03:02:2021; 14:03:22; Koppelwerk OCR\r\n"
+            "E; 03:02:2021; 14:04:23; #4: Keine Verbindung\r\n"
+            "e; 03:02:2021; 14:04:23; Fehler klein\r\n"
+            "S; 03:02:2021; 14:04:23; OCR.Timer_Timer.SchrittStart\r\n"
+            "K; 03:02:2021; 14:04:23; Verbunden\r\n");
+  EXPECT_TRUE(w.errors.reports.empty());
+}
+
+TEST(SchreibeLog, UsesTheRegionalTimeSeparatorAndTheCodePage) {
+  MessageWorld w;
+  RegionalSettings rs = RegionalSettings::german();
+  rs.timeSeparator = u'.';
+  w.host.setRegional(rs);
+  w.host.setNow(makeDate(2024, 12, 31, 7, 5, 9));
+  SchreibeLog(u"Größe ändern", u"K", 0, w.daten);
+  EXPECT_EQ(w.log(), "K; 31.12.2024; 07.05.09; Gr\xF6\xDF" "e \xE4ndern\r\n");
+}
+
+TEST(SchreibeLog, DropsALeadingTimeOfDay) {
+  struct Case {
+    const char16_t* text;
+    const char* written;
+  } cases[] = {
+      {u"12:34:56 Start", "Start"},
+      {u"ab:cd:efXYZ", "YZ"},  // only the two colons are looked at
+      {u"1:2", "1:2"},
+      {u"12:34", "12:34"},      // shorter than six characters
+      {u"12:34:", ""},          // cut, nothing left
+      {u"12:34:5678", "8"},
+      {u"12 34:56 Start", "12 34:56 Start"},
+      {u"12:34 56 Start", "12:34 56 Start"},
+      {u"", ""},
+  };
+  for (const auto& c : cases) {
+    MessageWorld w;
+    SchreibeLog(c.text, u"K", 0, w.daten);
+    EXPECT_EQ(w.log(), std::string("K; 03:02:2021; 14:03:22; ") + c.written + "\r\n") << utf8(c.text);
+  }
+}
+
+TEST(SchreibeLog, LineLevelAboveTheLogLevelIsNotWritten) {
+  MessageWorld w;
+  w.daten.LogfileLevel = 0;
+  SchreibeLog(u"start", u"T", 0, w.daten);
+  SchreibeLog(u"comm", u"K", 1, w.daten);
+  w.daten.LogfileLevel = 1;
+  SchreibeLog(u"detail", u"K", 2, w.daten);
+  SchreibeLog(u"comm", u"K", 1, w.daten);
+  EXPECT_EQ(w.log(), "T; 03:02:2021; 14:03:22; start\r\nK; 03:02:2021; 14:03:22; comm\r\n");
+}
+
+TEST(SchreibeLog, ErrorKindTurnsTheButtonRedEvenWhenFiltered) {
+  struct Case {
+    const char16_t* kind;
+    std::int16_t level;
+    bool red;
+    bool written;
+  } cases[] = {
+      {u"E", 0, true, true}, {u"e", 0, true, true}, {u"E", 3, true, false},
+      {u"e", 3, true, false}, {u"K", 0, false, true}, {u"EE", 0, false, true},
+  };
+  for (const auto& c : cases) {
+    MessageWorld w;
+    w.daten.LogfileLevel = 2;
+    ASSERT_EQ(w.surface.CommandLogFile.BackColor(), kLightGrey);
+    SchreibeLog(u"x", c.kind, c.level, w.daten);
+    EXPECT_EQ(w.surface.CommandLogFile.BackColor(), c.red ? 255 : kLightGrey) << utf8(c.kind) << c.level;
+    EXPECT_EQ(w.logExists(), c.written) << utf8(c.kind) << c.level;
+  }
+}
+
+TEST(SchreibeLog, WithoutButtonOrNameOrFileNothingFails) {
+  MessageWorld w;
+  w.daten.ObjCommandLogFile = nullptr;
+  SchreibeLog(u"no button", u"E", 0, w.daten);
+  EXPECT_EQ(w.log(), "E; 03:02:2021; 14:03:22; no button\r\n");
+
+  MessageWorld before;  // before Init: no name yet
+  before.daten.LogDatei.clear();
+  SchreibeLog(u"lost", u"E", 0, before.daten);
+  EXPECT_TRUE(std::filesystem::is_empty(before.folder.path()));
+  EXPECT_EQ(before.surface.CommandLogFile.BackColor(), 255);
+
+  MessageWorld locked;
+  locked.host.failFile(FileOp::Append);
+  SchreibeLog(u"lost", u"K", 0, locked.daten);
+  EXPECT_FALSE(locked.logExists());
+
+  MessageWorld missing;
+  missing.daten.LogDatei = u16(missing.folder.path()) + u"\\no\\such\\folder\\x.log";
+  SchreibeLog(u"lost", u"K", 0, missing.daten);
+  EXPECT_TRUE(std::filesystem::is_empty(missing.folder.path()));
+
+  for (auto* world : {&w, &before, &locked, &missing}) EXPECT_TRUE(world->errors.reports.empty());
+}
+
+// A line of exactly n bytes, CR LF included, numbered so that it can be found.
+std::string lineOf(int number, std::size_t n) {
+  std::string s = "K; 03:02:2021; 14:00:00; line " + std::to_string(number) + " ";
+  s.resize(n - 2, '.');
+  return s + "\r\n";
+}
+
+TEST(SchreibeLog, TheFirstLineOverTheLimitReducesTheFile) {
+  MessageWorld w;
+  std::string original;
+  for (int i = 0; i < 1023; ++i) original += lineOf(i, 100);
+  w.setLog(original);
+
+  // 25 bytes of kind, date and time, 73 of text, CR LF: exactly at the limit.
+  const std::u16string text73(73, u'x');
+  SchreibeLog(text73, u"K", 0, w.daten);
+  const std::string atLimit = "K; 03:02:2021; 14:03:22; " + std::string(73, 'x') + "\r\n";
+  ASSERT_EQ(w.log().size(), 102400u);
+  EXPECT_EQ(w.log(), original + atLimit);
+
+  SchreibeLog(u"over", u"K", 0, w.daten);
+  const std::string over = "K; 03:02:2021; 14:03:22; over\r\n";
+  // Byte 10240 lies in line 102 (bytes 10201 to 10300): that line goes, line 103 comes first.
+  const std::string reduced = w.log();
+  ASSERT_EQ(reduced.compare(0, kMarker.size(), kMarker), 0);
+  EXPECT_EQ(reduced.substr(kMarker.size(), 100), lineOf(103, 100));
+  EXPECT_EQ(reduced, kMarker + original.substr(10300) + atLimit + over);
+  EXPECT_FALSE(posixExists(w.tmpPath()));
+  EXPECT_TRUE(w.errors.reports.empty());
+}
+
+TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
+  const std::string a100(100, 'a');
+  struct Case {
+    std::int32_t size;
+    std::string log;
+    std::string kept;
+    const char* why;
+  } cases[] = {
+      {1, a100 + "a\r\nkeep\r\n", "keep\r\n", "the CR is byte 102 = P: it ends the cut"},
+      {1, a100 + "\r\ndrop\r\nkeep\r\n", "keep\r\n", "the CR is byte 101 < P: the cut runs on"},
+      {1, a100.substr(1) + "\r\ndrop\r\nkeep\r\n", "keep\r\n", "byte P starts a line: the whole line goes"},
+      {1, a100 + "a\r\n", "", "the cut ends at the end of the file"},
+      {1, a100 + a100 + a100, "", "no CR after P: the marker alone"},
+      {1, "short\r\nlog\r\n", "", "the file is shorter than P"},
+      {1, a100 + "a\r\ntail", "tail\r\n", "a last line without CR LF gets one"},
+      {1, a100 + "a\r\ntail\r", "tail\r\r\n", "a lone CR at the end is no CR LF"},
+      {1, a100 + "a\rnext\r\n", "next\r\n", "a CR ends the cut with or without its LF"},
+      {1, a100 + "a\r\nx\ny \xE4\xFF\r\n\r\nz\r\n", "x\ny \xE4\xFF\r\n\r\nz\r\n", "the rest is copied byte for byte"},
+      {3, std::string(306, 'b') + "\r\nkeep\r\n", "keep\r\n", "P = 307.2 rounded: the CR at byte 307"},
+      {3, std::string(305, 'b') + "\r\ndrop\r\nkeep\r\n", "keep\r\n", "the CR at byte 306 < P"},
+      {3, std::string(307, 'b') + "\r\ndrop\r\nkeep\r\n", "drop\r\nkeep\r\n", "the CR at byte 308 ends the cut"},
+      {100, std::string(10239, 'c') + "\r\nkeep\r\n", "keep\r\n", "P = 10240 for the default limit"},
+      {100, std::string(10238, 'c') + "\r\ndrop\r\nkeep\r\n", "keep\r\n", "CR at byte 10239 < P"},
+  };
+  for (const auto& c : cases) {
+    MessageWorld w;
+    w.daten.LogfileSize = c.size;
+    w.setLog(c.log);
+    KuerzeLogDatei(w.daten, w.daten.LogDatei);
+    EXPECT_EQ(w.log(), kMarker + c.kept) << c.why;
+    EXPECT_FALSE(posixExists(w.tmpPath())) << c.why;
+    EXPECT_TRUE(w.errors.reports.empty()) << c.why;
+  }
+}
+
+TEST(KuerzeLogDatei, MarkerUsesTheRegionalDefaultForms) {
+  MessageWorld w;
+  w.host.setRegional(RegionalSettings::english());
+  w.daten.LogfileSize = 1;
+  w.setLog(std::string(101, 'a') + "\r\nkeep\r\n");
+  KuerzeLogDatei(w.daten, w.daten.LogDatei);
+  EXPECT_EQ(w.log(), "T; 02/03/2021; 2:03:22 PM; File size reduced\r\nkeep\r\n");
+}
+
+TEST(KuerzeLogDatei, FailureAnywhereLeavesTheLogAsItWasAndNoTemporaryFile) {
+  for (FileOp op : {FileOp::Read, FileOp::Write, FileOp::Replace}) {
+    MessageWorld w;
+    w.daten.LogfileSize = 1;
+    const std::string original = std::string(101, 'a') + "\r\nkeep\r\n" + std::string(1000, 'z') + "\r\n";
+    w.setLog(original);
+    w.host.failFile(op);
+    KuerzeLogDatei(w.daten, w.daten.LogDatei);
+    EXPECT_EQ(w.log(), original) << static_cast<int>(op);
+    EXPECT_FALSE(posixExists(w.tmpPath())) << static_cast<int>(op);
+    EXPECT_TRUE(w.errors.reports.empty());
+  }
+}
+
+TEST(KuerzeLogDatei, TheLogIsNeverMissingWhileItIsReduced) {
+  MessageWorld w;
+  w.daten.LogfileSize = 1;
+  w.setLog(std::string(101, 'a') + "\r\nkeep\r\n");
+  int operations = 0;
+  w.host.setFileObserver([&](FileOp, const std::string&) {
+    ++operations;
+    EXPECT_TRUE(w.logExists());
+  });
+  KuerzeLogDatei(w.daten, w.daten.LogDatei);
+  w.host.setFileObserver(nullptr);
+  EXPECT_GE(operations, 3);  // read, write, replace
+  EXPECT_EQ(w.log(), kMarker + "keep\r\n");
+}
+
+TEST(SchreibeLog, AFailedReductionIsTriedAgainByTheNextLine) {
+  MessageWorld w;
+  w.daten.LogfileSize = 1;
+  const std::string original = std::string(101, 'a') + "\r\n" + std::string(921, 'b') + "\r\n";
+  w.setLog(original);
+  w.host.failFile(FileOp::Replace, 1);
+  SchreibeLog(u"first", u"K", 0, w.daten);
+  const std::string first = "K; 03:02:2021; 14:03:22; first\r\n";
+  EXPECT_EQ(w.log(), original + first);
+  EXPECT_FALSE(posixExists(w.tmpPath()));
+
+  SchreibeLog(u"second", u"K", 0, w.daten);
+  EXPECT_EQ(w.log(), kMarker + std::string(921, 'b') + "\r\n" + first + "K; 03:02:2021; 14:03:22; second\r\n");
+  EXPECT_TRUE(w.errors.reports.empty());
+}
+
+}  // namespace
+}  // namespace kw
