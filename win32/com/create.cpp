@@ -1,0 +1,14 @@
+#include "com/create.h"
+
+#include "com/errors.h"
+
+namespace kw::win {
+
+void createByProgId(const wchar_t* progId, REFIID iid, void** object) {
+  *object = nullptr;
+  CLSID clsid;
+  check(CLSIDFromProgID(progId, &clsid));
+  check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, iid, object));
+}
+
+}  // namespace kw::win

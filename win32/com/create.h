@@ -1,0 +1,20 @@
+#pragma once
+// Creation of an outside object by its ProgID, as CreateObject does it.
+#include <windows.h>
+#include <objbase.h>
+
+#include <wrl/client.h>
+
+namespace kw::win {
+
+// Throws ComError when the class is unknown or cannot give iid.
+void createByProgId(const wchar_t* progId, REFIID iid, void** object);
+
+template <class T>
+Microsoft::WRL::ComPtr<T> createByProgId(const wchar_t* progId) {
+  Microsoft::WRL::ComPtr<T> object;
+  createByProgId(progId, __uuidof(T), reinterpret_cast<void**>(object.GetAddressOf()));
+  return object;
+}
+
+}  // namespace kw::win

@@ -1,0 +1,142 @@
+#include "com/late_bound.h"
+
+#include <algorithm>
+
+#include "com/errors.h"
+#include "com/strings.h"
+#include "outside/com_error.h"
+
+namespace kw::win {
+
+Arguments::~Arguments() {
+  for (auto& s : slots_) {
+    VariantClear(&s.owned);
+    SysFreeString(s.text);
+  }
+}
+
+Arguments& Arguments::value(const Variant& v) {
+  Slot& s = slots_.emplace_back();
+  toVariant(v, s.owned);
+  args_.push_back(s.owned);
+  return *this;
+}
+
+Arguments& Arguments::value(StringView text) { return value(Variant::str(String(text))); }
+
+Arguments& Arguments::boolean(bool v) { return value(Variant::boolean(v)); }
+
+Arguments& Arguments::refString(String& text) {
+  Slot& s = slots_.emplace_back();
+  s.kind = Slot::Kind::String;
+  s.text = Bstr(text).release();
+  s.target = &text;
+  VARIANTARG a;
+  VariantInit(&a);
+  a.vt = VT_BYREF | VT_BSTR;
+  a.pbstrVal = &s.text;
+  args_.push_back(a);
+  return *this;
+}
+
+Arguments& Arguments::refI2(std::int16_t& v) {
+  Slot& s = slots_.emplace_back();
+  s.kind = Slot::Kind::I2;
+  s.i2 = v;
+  s.target = &v;
+  VARIANTARG a;
+  VariantInit(&a);
+  a.vt = VT_BYREF | VT_I2;
+  a.piVal = &s.i2;
+  args_.push_back(a);
+  return *this;
+}
+
+Arguments& Arguments::refDouble(double& v) {
+  Slot& s = slots_.emplace_back();
+  s.kind = Slot::Kind::Double;
+  s.r8 = v;
+  s.target = &v;
+  VARIANTARG a;
+  VariantInit(&a);
+  a.vt = VT_BYREF | VT_R8;
+  a.pdblVal = &s.r8;
+  args_.push_back(a);
+  return *this;
+}
+
+Arguments& Arguments::refBool(bool& v) {
+  Slot& s = slots_.emplace_back();
+  s.kind = Slot::Kind::Bool;
+  s.b = v ? VARIANT_TRUE : VARIANT_FALSE;
+  s.target = &v;
+  VARIANTARG a;
+  VariantInit(&a);
+  a.vt = VT_BYREF | VT_BOOL;
+  a.pboolVal = &s.b;
+  args_.push_back(a);
+  return *this;
+}
+
+Arguments& Arguments::refVariant(const Variant& v) {
+  Slot& s = slots_.emplace_back();
+  toVariant(v, s.owned);
+  VARIANTARG a;
+  VariantInit(&a);
+  a.vt = VT_BYREF | VT_VARIANT;
+  a.pvarVal = &s.owned;
+  args_.push_back(a);
+  return *this;
+}
+
+void Arguments::writeBack() {
+  for (auto& s : slots_) {
+    switch (s.kind) {
+      case Slot::Kind::String: *static_cast<String*>(s.target) = fromBstr(s.text); break;
+      case Slot::Kind::I2: *static_cast<std::int16_t*>(s.target) = s.i2; break;
+      case Slot::Kind::Double: *static_cast<double*>(s.target) = s.r8; break;
+      case Slot::Kind::Bool: *static_cast<bool*>(s.target) = s.b != VARIANT_FALSE; break;
+      case Slot::Kind::Owned: break;
+    }
+  }
+}
+
+DISPID dispatchId(IDispatch* object, const wchar_t* name) {
+  if (!object) raise(rt::ObjectNotSet);
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  // The classic runtime's "Object doesn't support this property or method".
+  if (hr == DISP_E_UNKNOWNNAME) raise(438);
+  check(hr, object, IID_IDispatch);
+  return id;
+}
+
+Variant invoke(IDispatch* object, DISPID id, WORD flags, Arguments& args) {
+  if (!object) raise(rt::ObjectNotSet);
+  std::vector<VARIANTARG> reversed(args.list().rbegin(), args.list().rend());
+  DISPPARAMS params{};
+  params.rgvarg = reversed.empty() ? nullptr : reversed.data();
+  params.cArgs = static_cast<UINT>(reversed.size());
+  DISPID putId = DISPID_PROPERTYPUT;
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+    params.rgdispidNamedArgs = &putId;
+    params.cNamedArgs = 1;
+  }
+  VariantValue result;
+  EXCEPINFO exception{};
+  UINT badArgument = 0;
+  HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
+                              (flags & DISPATCH_PROPERTYPUT) ? nullptr : result.get(), &exception, &badArgument);
+  if (hr == DISP_E_EXCEPTION) throwException(exception);
+  if (hr == DISP_E_MEMBERNOTFOUND) raise(438);
+  check(hr, object, IID_IDispatch);
+  args.writeBack();
+  return fromVariant(*result.get());
+}
+
+Variant invokeByName(IDispatch* object, const wchar_t* name, WORD flags, Arguments& args) {
+  return invoke(object, dispatchId(object, name), flags, args);
+}
+
+}  // namespace kw::win

@@ -1,0 +1,61 @@
+#pragma once
+// Calls through IDispatch by member name or dispatch identifier, with the
+// arguments a classic late-bound caller passes: by value or as references
+// to the caller's variables, which see what the member wrote into them.
+#include <windows.h>
+#include <oaidl.h>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "com/variants.h"
+#include "outside/text.h"
+#include "outside/variant.h"
+
+namespace kw::win {
+
+class Arguments {
+ public:
+  Arguments() = default;
+  Arguments(const Arguments&) = delete;
+  Arguments& operator=(const Arguments&) = delete;
+  ~Arguments();
+
+  Arguments& value(const Variant& v);
+  Arguments& value(StringView text);
+  Arguments& boolean(bool v);
+  Arguments& refString(String& text);
+  Arguments& refI2(std::int16_t& v);
+  Arguments& refDouble(double& v);
+  Arguments& refBool(bool& v);
+  Arguments& refVariant(const Variant& v);
+
+  // In the order of the member's signature.
+  std::vector<VARIANTARG>& list() { return args_; }
+  // Copies what the member left in the references into the caller's variables.
+  void writeBack();
+
+ private:
+  struct Slot {
+    enum class Kind { Owned, String, I2, Double, Bool } kind = Kind::Owned;
+    VARIANT owned;  // the value, or the variant a reference points to
+    BSTR text = nullptr;
+    SHORT i2 = 0;
+    DOUBLE r8 = 0;
+    VARIANT_BOOL b = VARIANT_FALSE;
+    void* target = nullptr;  // the caller's variable
+    Slot() { VariantInit(&owned); }
+  };
+  std::vector<VARIANTARG> args_;
+  std::deque<Slot> slots_;
+};
+
+DISPID dispatchId(IDispatch* object, const wchar_t* name);
+
+// flags: DISPATCH_METHOD, DISPATCH_PROPERTYGET or DISPATCH_PROPERTYPUT (the
+// last argument is then the value assigned). A failure throws ComError.
+Variant invoke(IDispatch* object, DISPID id, WORD flags, Arguments& args);
+Variant invokeByName(IDispatch* object, const wchar_t* name, WORD flags, Arguments& args);
+
+}  // namespace kw::win

@@ -1,0 +1,207 @@
+#include "host/win32_host.h"
+
+#include <oleauto.h>
+
+#include <algorithm>
+
+#include "com/module.h"
+#include "com/strings.h"
+#include "host/window_timer.h"
+
+namespace kw::win {
+
+void Win32Host::processMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // The host's own loop must still see it.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void Win32Host::messageBox(const String& text) {
+  MessageBoxA(owner_, toAnsi(text).c_str(), nullptr, MB_OK);
+}
+
+std::unique_ptr<ITimer> Win32Host::createTimer(std::int32_t intervalMs, std::function<void()> onTick) {
+  return createWindowTimer(intervalMs, std::move(onTick), lifeline_);
+}
+
+double Win32Host::now() {
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  double date = 0;
+  SystemTimeToVariantTime(&local, &date);
+  return date;
+}
+
+namespace {
+
+String localeText(LCTYPE item, const char16_t* fallback) {
+  wchar_t buffer[100] = {};
+  int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, item, buffer, 100);
+  if (length <= 1) return fallback;
+  return fromWide(buffer, static_cast<std::size_t>(length - 1));
+}
+
+char16_t localeChar(LCTYPE item, char16_t fallback) {
+  String text = localeText(item, u"");
+  return text.empty() ? fallback : text[0];
+}
+
+}  // namespace
+
+RegionalSettings Win32Host::regional() {
+  RegionalSettings rs;
+  rs.shortDate = localeText(LOCALE_SSHORTDATE, u"dd.MM.yyyy");
+  rs.timeFormat = localeText(LOCALE_STIMEFORMAT, u"HH:mm:ss");
+  rs.dateSeparator = localeChar(LOCALE_SDATE, u'.');
+  rs.timeSeparator = localeChar(LOCALE_STIME, u':');
+  rs.decimalSeparator = localeChar(LOCALE_SDECIMAL, u',');
+  return rs;
+}
+
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) CloseHandle(h_);
+  }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+bool writeAll(HANDLE file, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+    done += written;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Win32Host::appendFile(const String& path, const std::string& bytes) {
+  Handle file(CreateFileA(toAnsi(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.valid() && writeAll(file.get(), bytes);
+}
+
+std::int64_t Win32Host::fileLength(const String& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(toAnsi(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+  return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::optional<std::string> Win32Host::readFile(const String& path) {
+  Handle file(CreateFileA(toAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
+bool Win32Host::writeFile(const String& path, const std::string& bytes) {
+  Handle file(CreateFileA(toAnsi(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.valid() && writeAll(file.get(), bytes);
+}
+
+bool Win32Host::replaceFile(const String& from, const String& to) {
+  return MoveFileExA(toAnsi(from).c_str(), toAnsi(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+         0;
+}
+
+bool Win32Host::removeFile(const String& path) { return DeleteFileA(toAnsi(path).c_str()) != 0; }
+
+bool Win32Host::fileExists(const String& path) {
+  DWORD attributes = GetFileAttributesA(toAnsi(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string Win32Host::toCodePage(const String& text) { return toAnsi(text); }
+String Win32Host::fromCodePage(const std::string& bytes) { return fromAnsi(bytes); }
+
+namespace {
+
+class Win32Process final : public IProcess {
+ public:
+  explicit Win32Process(const PROCESS_INFORMATION& info) : info_(info) {}
+  ~Win32Process() override {
+    CloseHandle(info_.hProcess);
+    CloseHandle(info_.hThread);
+  }
+  Wait wait(std::int32_t milliseconds) override {
+    switch (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(milliseconds))) {
+      case WAIT_OBJECT_0: return Wait::Ended;
+      case WAIT_TIMEOUT: return Wait::TimedOut;
+      default: return Wait::Failed;
+    }
+  }
+
+ private:
+  PROCESS_INFORMATION info_;
+};
+
+}  // namespace
+
+std::unique_ptr<IProcess> Win32Host::startProcess(const CommandLine& command) {
+  std::string line = toAnsi(command.toWindowsCommandLine());
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
+                      &info))
+    return nullptr;
+  return std::make_unique<Win32Process>(info);
+}
+
+namespace {
+
+// The DLL's file name as the ANSI functions give it.
+String moduleFileName() {
+  char buffer[MAX_PATH * 2] = {};
+  DWORD length = GetModuleFileNameA(moduleInstance(), buffer, sizeof buffer);
+  return fromAnsi(std::string(buffer, length));
+}
+
+}  // namespace
+
+String Win32Host::moduleFolder() {
+  String name = moduleFileName();
+  std::size_t slash = name.find_last_of(u"\\/");
+  return slash == String::npos ? String() : name.substr(0, slash);
+}
+
+String Win32Host::moduleBaseName() {
+  String name = moduleFileName();
+  std::size_t slash = name.find_last_of(u"\\/");
+  if (slash != String::npos) name.erase(0, slash + 1);
+  std::size_t dot = name.find_last_of(u'.');
+  if (dot != String::npos) name.erase(dot);
+  return name;
+}
+
+}  // namespace kw::win

@@ -1,0 +1,53 @@
+#pragma once
+// The host services on Win32: the thread's message queue, window timers,
+// the local clock and regional settings, files and the private-profile
+// functions in the ANSI code page, processes, and this DLL's own file.
+#include <windows.h>
+#include <unknwn.h>
+
+#include "host/win32_profile.h"
+#include "outside/host_services.h"
+
+namespace kw::win {
+
+class Win32Host final : public IHostServices {
+ public:
+  // lifeline: the object whose timers these are; it is held while a tick runs.
+  explicit Win32Host(IUnknown* lifeline) : lifeline_(lifeline) {}
+
+  // The window that owns message boxes (none: the desktop).
+  void setOwnerWindow(HWND window) { owner_ = window; }
+
+  void processMessages() override;
+  void messageBox(const String& text) override;
+  std::unique_ptr<ITimer> createTimer(std::int32_t intervalMs, std::function<void()> onTick) override;
+
+  double now() override;
+  RegionalSettings regional() override;
+
+  bool appendFile(const String& path, const std::string& bytes) override;
+  std::int64_t fileLength(const String& path) override;
+  std::optional<std::string> readFile(const String& path) override;
+  bool writeFile(const String& path, const std::string& bytes) override;
+  bool replaceFile(const String& from, const String& to) override;
+  bool removeFile(const String& path) override;
+  bool fileExists(const String& path) override;
+
+  std::string toCodePage(const String& text) override;
+  String fromCodePage(const std::string& bytes) override;
+
+  IPrivateProfile& privateProfile() override { return profile_; }
+
+  std::unique_ptr<IProcess> startProcess(const CommandLine& command) override;
+  String textEditor() override { return u"C:\\Windows\\System32\\notepad.exe"; }
+
+  String moduleFolder() override;
+  String moduleBaseName() override;
+
+ private:
+  IUnknown* lifeline_;
+  HWND owner_ = nullptr;
+  Win32Profile profile_;
+};
+
+}  // namespace kw::win

@@ -1,0 +1,106 @@
+#pragma once
+// The COM object of the control class OCR: it owns the portable control
+// kw::OCR with its environment, the surface window and the site, and
+// answers for all its interface families (facets.h).
+#include <windows.h>
+#include <ocidl.h>
+
+#include <wrl/client.h>
+
+#include <memory>
+
+#include "adapters/error_message_adapter.h"
+#include "adapters/language_kit_adapter.h"
+#include "adapters/variable_server_adapter.h"
+#include "com/module.h"
+#include "control/ocr.h"
+#include "host/win32_host.h"
+#include "ocx/facets.h"
+#include "surface/surface_window.h"
+
+namespace kw::win {
+
+using Microsoft::WRL::ComPtr;
+
+// How the control wants to be hosted: active whenever it is visible, in
+// place, with its site set before anything else.
+inline constexpr DWORD kOcrMiscStatus = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT |
+                                        OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST;
+
+class OcrObject {
+ public:
+  OcrObject();
+  OcrObject(const OcrObject&) = delete;
+  OcrObject& operator=(const OcrObject&) = delete;
+  ~OcrObject();
+
+  HRESULT QueryInterface(REFIID iid, void** object);
+  ULONG AddRef();
+  ULONG Release();
+  IUnknown& identity() { return *static_cast<_OCR*>(&automation_); }
+
+  kw::OCR& control() { return *control_; }
+  kw::Surface& surface() { return control_->surface; }
+
+  // The site and in-place activation (IOleObject, IOleInPlaceObject).
+  void setClientSite(IOleClientSite* site);
+  IOleClientSite* clientSite() const { return site_.Get(); }
+  HRESULT activateInPlace(IOleClientSite* site, HWND parent, const RECT* position);
+  HRESULT deactivateInPlace();
+  bool inPlaceActive() const { return inPlaceSite_ != nullptr; }
+  SurfaceWindow& window() { return *window_; }
+  void setObjectRects(const RECT& position);
+
+  // The size the container gives the control, in HIMETRIC (0.01 mm).
+  SIZEL extent() const { return extent_; }
+  void setExtent(const SIZEL& himetric);
+
+  // Advise sinks of IOleObject and IViewObject.
+  HRESULT oleAdvise(IAdviseSink* sink, DWORD* connection);
+  HRESULT oleUnadvise(DWORD connection);
+  HRESULT oleEnumAdvise(IEnumSTATDATA** advise);
+  void setViewAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink);
+  void viewAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) const;
+  void close();
+
+  // The text of a design-time key through the control's language selector.
+  String keyText(const String& key);
+
+ private:
+  void surfaceChanged();
+  void click(int id);
+
+  ULONG refs_ = 1;
+  ModuleReference module_;
+
+  Automation automation_{*this};
+  OleObject oleObject_{*this};
+  InPlaceObject inPlace_{*this};
+  OleControl oleControl_{*this};
+  ViewObject viewObject_{*this};
+  Persistence persistence_{*this};
+  Events events_{*this, identity()};
+
+  Win32Host host_{&identity()};
+  VariableServerAdapter server_{&identity()};
+  LanguageKitAdapter kit_{&identity()};
+  ErrorMessageAdapter errors_;
+  std::unique_ptr<kw::OCR> control_;
+  std::unique_ptr<SurfaceWindow> window_;
+
+  ComPtr<IOleClientSite> site_;
+  ComPtr<IOleInPlaceSite> inPlaceSite_;
+  ComPtr<IOleAdviseHolder> adviseHolder_;
+  ComPtr<IAdviseSink> viewSink_;
+  DWORD viewAspects_ = 0;
+  DWORD viewFlags_ = 0;
+  SIZEL extent_;
+  bool closing_ = false;
+};
+
+// The module-wide state of all controls of this DLL.
+kw::ModuleState& moduleState();
+
+HRESULT createOcrObject(REFIID iid, void** object);
+
+}  // namespace kw::win

@@ -1,0 +1,20 @@
+// IOleControl: no mnemonics, no ambient properties the control looks at.
+#include "ocx/ocr_object.h"
+
+namespace kw::win {
+
+HRESULT OleControl::GetControlInfo(CONTROLINFO* info) {
+  if (!info) return E_POINTER;
+  info->hAccel = nullptr;
+  info->cAccel = 0;
+  info->dwFlags = 0;
+  return S_OK;
+}
+
+HRESULT OleControl::OnMnemonic(MSG*) { return E_NOTIMPL; }
+
+HRESULT OleControl::OnAmbientPropertyChange(DISPID) { return S_OK; }
+
+HRESULT OleControl::FreezeEvents(BOOL) { return S_OK; }
+
+}  // namespace kw::win

@@ -1,0 +1,69 @@
+#pragma once
+// The control's surface as a real child window of the container: labels of
+// our own, buttons in the graphical style, the indicator circle, all at the
+// fixed twips positions of the surface model.
+#include <windows.h>
+#include <unknwn.h>
+
+#include <array>
+#include <functional>
+
+#include "control/surface.h"
+#include "surface/painting.h"
+
+namespace kw::win {
+
+class SurfaceWindow {
+ public:
+  struct Handlers {
+    std::function<void(int id)> click;  // a button's identifier (control_ids.h)
+    KeyText keyText;                    // the kit's text of a design-time key
+    IUnknown* lifeline = nullptr;       // held while a click runs
+  };
+
+  SurfaceWindow(kw::Surface& surface, Handlers handlers);
+  SurfaceWindow(const SurfaceWindow&) = delete;
+  SurfaceWindow& operator=(const SurfaceWindow&) = delete;
+  ~SurfaceWindow();
+
+  // Creates the window as a child of parent; false when it cannot be created.
+  bool create(HWND parent, const RECT& position);
+  void destroy();
+  HWND hwnd() const { return window_; }
+  void move(const RECT& position);
+  // Brings the child windows up to the model; cheap when nothing changed.
+  void update();
+
+  // The surface window's size in pixels for the surface's full size.
+  static SIZE naturalSize();
+  static void unregisterClasses();
+
+ private:
+  struct LabelChild {
+    const kw::Label* label;
+    int id;
+    HWND window = nullptr;
+    HFONT font = nullptr;
+  };
+  struct ButtonChild {
+    const kw::Button* button;
+    int id;
+    HWND window = nullptr;
+    std::int32_t shownBack = -1;
+  };
+
+  static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  const kw::Button* buttonOf(HWND child) const;
+  void paint();
+
+  kw::Surface& surface_;
+  Handlers handlers_;
+  HWND window_ = nullptr;
+  HFONT buttonFont_ = nullptr;
+  std::array<LabelChild, 5> labels_;
+  std::array<ButtonChild, 4> buttons_;
+  std::int32_t shownFill_ = -1;
+};
+
+}  // namespace kw::win
