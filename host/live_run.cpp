@@ -19,6 +19,11 @@ namespace {
 
 using scenario::Op;
 
+// The simulator's settings while no INI file lies beside the module: a failed
+// connection is retried on every tick, and a station that becomes ready is
+// seen within two ticks, so that a commissioning run shows each state at once.
+constexpr const char* kSimulatorIni = "[General]\r\nTimerNewConnection=0\r\nTimerTestConnection=2\r\n";
+
 // The template that the embedded station holds at start: two blocks of three lines.
 Variant embeddedTemplate() {
   return Variant::array({Variant::str(u"KW 4711\r\nCharge 0815\r\nLinie 1"), Variant::str(u"OCR\r\nSim\r\nStation")});
@@ -68,6 +73,7 @@ class Live {
     for (int b = 1; b <= 2; ++b)
       for (int l = 1; l <= 3; ++l) textNames_[static_cast<std::size_t>((b - 1) * 3 + l - 1)] = plcTextName(o.name, o.machine, b, l);
     templateName_ = templateVariableName(station_);
+    host_.setStandIn(host_.moduleFolder() + u"\\" + host_.moduleBaseName() + u".ini", kSimulatorIni);
   }
 
   ~Live() { control_.reset(); }

@@ -558,6 +558,17 @@ Command LineParser::parseCommand(int depth) {
   return c;
 }
 
+// A command run later by on-messages reports the line it was written on.
+void stamp(Command& c, int line, const std::string& text) {
+  c.line = line;
+  c.text = text;
+  if (auto* later = std::get_if<cmd::OnMessages>(&c.action)) {
+    auto inner = std::make_shared<Command>(*later->command);
+    stamp(*inner, line, text);
+    later->command = std::move(inner);
+  }
+}
+
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
@@ -622,7 +633,6 @@ ParseResult parseScenario(std::string_view text) noexcept {
         if (tokens.empty()) continue;
         LineParser p(std::move(tokens));
         Command c = p.parseCommand(0);
-        c.line = line;
         std::size_t hash = raw.size();
         // The text for messages: up to the comment, outside any string.
         bool inString = false;
@@ -638,6 +648,7 @@ ParseResult parseScenario(std::string_view text) noexcept {
           }
         }
         c.text = std::string(trimmed(raw.substr(0, hash)));
+        stamp(c, line, c.text);
         result.commands.push_back(std::move(c));
       } catch (const Bad& b) {
         result.commands.clear();

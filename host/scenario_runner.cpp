@@ -69,6 +69,12 @@ bool sameByValue(const Variant& actual, const Value& expected) {
   return numeric(actual, a) && numeric(e, b) && a == b;
 }
 
+// An error number as written in the files: whole numbers bare.
+std::string number(double n) {
+  if (std::floor(n) == n && std::fabs(n) < 1e15) return std::to_string(static_cast<std::int64_t>(n));
+  return formatValue(Variant::r8(n));
+}
+
 bool contains(const String& text, const String& part) { return text.find(part) != String::npos; }
 
 class Run {
@@ -342,15 +348,19 @@ class Run {
 
   void act(int line, const cmd::ExpectReports& a) {
     std::int64_t n = world_.reports();
-    if (n != a.count) fail(line, "expected reports " + std::to_string(a.count) + ", found " + std::to_string(n));
+    if (n == a.count) return;
+    std::string found = std::to_string(n);
+    if (auto r = world_.lastReport())
+      found += ", the newest " + number(r->number) + " " + quote(r->description) + " " + quote(r->text);
+    fail(line, "expected reports " + std::to_string(a.count) + ", found " + found);
   }
 
   void act(int line, const cmd::ExpectReportLast& a) {
-    std::string what = "expected report-last " + bare(Variant::r8(a.number)).substr(3) + " " + quote(a.text);
+    std::string what = "expected report-last " + number(a.number) + " " + quote(a.text);
     auto r = world_.lastReport();
     if (!r) return fail(line, what + ", found no report");
     if (r->number != a.number || !contains(r->text, a.text))
-      fail(line, what + ", found " + bare(Variant::r8(r->number)).substr(3) + " " + quote(r->text));
+      fail(line, what + ", found " + number(r->number) + " " + quote(r->text));
   }
 
   void act(int line, const cmd::ExpectCalls& a) {

@@ -220,15 +220,35 @@ double PosixHost::now() {
 
 // --- files
 
+void PosixHost::setStandIn(const String& path, std::string bytes) {
+  standInPath_ = posixPath(path);
+  standIn_ = std::move(bytes);
+}
+
 bool PosixHost::appendFile(const String& path, const std::string& bytes) { return posixAppend(posixPath(path), bytes); }
-std::int64_t PosixHost::fileLength(const String& path) { return posixLength(posixPath(path)); }
-std::optional<std::string> PosixHost::readFile(const String& path) { return posixRead(posixPath(path)); }
+
+std::int64_t PosixHost::fileLength(const String& path) {
+  std::string p = posixPath(path);
+  std::int64_t n = posixLength(p);
+  if (n < 0 && !standInPath_.empty() && p == standInPath_) return static_cast<std::int64_t>(standIn_.size());
+  return n;
+}
+
+std::optional<std::string> PosixHost::readFile(const String& path) {
+  std::string p = posixPath(path);
+  auto bytes = posixRead(p);
+  if (!bytes && !standInPath_.empty() && p == standInPath_ && !posixExists(p)) return standIn_;
+  return bytes;
+}
 bool PosixHost::writeFile(const String& path, const std::string& bytes) { return posixWrite(posixPath(path), bytes); }
 bool PosixHost::replaceFile(const String& from, const String& to) {
   return posixReplace(posixPath(from), posixPath(to));
 }
 bool PosixHost::removeFile(const String& path) { return posixRemove(posixPath(path)); }
-bool PosixHost::fileExists(const String& path) { return posixExists(posixPath(path)); }
+bool PosixHost::fileExists(const String& path) {
+  std::string p = posixPath(path);
+  return posixExists(p) || (!standInPath_.empty() && p == standInPath_);
+}
 
 String PosixHost::moduleFolder() { return u16(folder_); }
 

@@ -68,6 +68,11 @@ class PosixHost : public IHostServices {
     processStarted_ = std::move(started);
     processEnded_ = std::move(ended);
   }
+  // The content a file shows while no file of that name exists (the
+  // simulator's own settings in place of a missing INI file). A write makes
+  // it a real file, starting from this content.
+  void setStandIn(const String& path, std::string bytes);
+
   // A started program that has not ended yet.
   bool processRunning() const { return running_ > 0; }
   const std::vector<String>& messageBoxes() const { return boxes_; }
@@ -89,6 +94,7 @@ class PosixHost : public IHostServices {
   int running_ = 0;
   std::vector<int> orphans_;  // started programs whose waiter has gone
   std::vector<String> boxes_;
+  std::string standInPath_, standIn_;
   PortablePrivateProfile profile_;
 };
 

@@ -148,3 +148,24 @@ TEST_F(PosixHostTest, EditorComesFromVisualThenEditorThenVi) {
 
 }  // namespace
 }  // namespace kw
+
+namespace kw {
+namespace {
+
+TEST_F(PosixHostTest, AStandInAnswersForAMissingFileUntilAWriteMakesItReal) {
+  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+  String ini = host.moduleFolder() + u"\\KW_OCR.ini";
+  host.setStandIn(ini, "[General]\r\nTimerNewConnection=0\r\n");
+  EXPECT_EQ(host.privateProfile().getInt(u"General", u"TimerNewConnection", -1, ini), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/KW_OCR.ini"));
+  EXPECT_NE(host.privateProfile().writeString(u"General", u"LogfileLevel", u"1", ini), 0);
+  ASSERT_TRUE(std::filesystem::exists(folder + "/KW_OCR.ini"));
+  EXPECT_EQ(host.privateProfile().getInt(u"General", u"TimerNewConnection", -1, ini), 0u);
+  EXPECT_EQ(host.privateProfile().getInt(u"General", u"LogfileLevel", -1, ini), 1u);
+  // The real file wins from now on.
+  std::ofstream(folder + "/KW_OCR.ini") << "[General]\r\nTimerNewConnection=7\r\n";
+  EXPECT_EQ(host.privateProfile().getInt(u"General", u"TimerNewConnection", -1, ini), 7u);
+}
+
+}  // namespace
+}  // namespace kw

@@ -143,6 +143,17 @@ TEST(ScenarioValues, ArrayTakesEveryValueToTheEndOfTheLine) {
   EXPECT_EQ(s.value.upperBound(), 3);
 }
 
+TEST(ScenarioValues, WrittenBackAValueReadsTheSame) {
+  const char* values[] = {R"("a\\b \"q\" \r\n\t #")", "\"\xF0\x9F\x98\x80 \xC3\xA4\"", "r8:-0.1", "r8:1e300",
+                          "i4:-2147483648", R"(array 1 "x" array empty true)", "array"};
+  for (const char* v : values) {
+    Command c = only(parse(std::string("plc set \"n\" ") + v));
+    const Variant& value = std::get<cmd::PlcSet>(c.action).value;
+    Command again = only(parse("plc set \"n\" " + formatValue(value)));
+    EXPECT_EQ(std::get<cmd::PlcSet>(again.action).value, value) << v << " -> " << formatValue(value);
+  }
+}
+
 TEST(ScenarioValues, AnEmptyArrayHasUpperBoundMinusOne) {
   Command c = only(parse("plc set \"v\" array"));
   const auto& v = std::get<cmd::PlcSet>(c.action).value;
@@ -215,9 +226,11 @@ TEST(ScenarioCommands, OptionalPartsAreTaken) {
   EXPECT_EQ(std::get<cmd::ExpectCalls>(r.commands[9].action).count, 2);
   const auto& inner = std::get<cmd::OnMessages>(r.commands[10].action).command;
   EXPECT_EQ(std::get<cmd::Click>(inner->action).target, ClickTarget::Reset);
+  EXPECT_EQ(inner->line, 11);
   const auto& twice = std::get<cmd::OnMessages>(r.commands[11].action).command;
   const auto& deepest = std::get<cmd::OnMessages>(twice->action).command;
   EXPECT_EQ(std::get<cmd::ExpectField>(deepest->action).field, Field::Schritt);
+  EXPECT_EQ(deepest->line, 12);
   EXPECT_DOUBLE_EQ(std::get<cmd::Resize>(r.commands[12].action).height, 1500.5);
   EXPECT_EQ(std::get<cmd::ExpectReportLast>(r.commands[13].action).number, 91.0);
 }
