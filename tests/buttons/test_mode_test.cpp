@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "common/control_world.h"
+
+namespace kw {
+namespace {
+
+using testing::ControlWorld;
+
+const String kSend = u"Ch-1.M1_T_OCR<.mM1_ocr_send1>";
+const String kText11 = u"Ch-1.M1_T_OCR<.mM1_ocr_text1_11>";
+const String kTemplate = u"M1_OCR_1\\OcrCodeTemplate";
+
+TEST(TestMode, IsHiddenAndInertUnlessTheIniFileSwitchesItOn) {
+  ControlWorld w;
+  OCR& c = w.init();
+  w.world.calls().log().clearHistory();
+  c.CommandTest_Click();
+  c.TimerTest_Timer();
+  EXPECT_FALSE(c.surface.CommandTest.visible());
+  EXPECT_FALSE(c.TimerTest->enabled());
+  EXPECT_EQ(c.surface.CommandTest.Caption(), u"Test starten");
+  EXPECT_EQ(c.surface.CommandTest.BackColor(), 0xC0C0FF);
+  EXPECT_EQ(c.TestZaehler, 0);
+  EXPECT_FALSE(w.world.plant().plc.has(kSend));
+  EXPECT_FALSE(w.world.plant().plc.has(kText11));
+}
+
+TEST(TestMode, ClicksToggleTheTimerAndTheButtonTogether) {
+  ControlWorld w;
+  w.ini("TestModeActive=true\r\n");
+  OCR& c = w.init();
+  ASSERT_TRUE(c.surface.CommandTest.visible());
+
+  c.CommandTest_Click();
+  EXPECT_TRUE(c.TimerTest->enabled());
+  EXPECT_EQ(c.surface.CommandTest.Caption(), u"Test abbrechen");
+  EXPECT_EQ(c.surface.CommandTest.BackColor(), 0xC0FFC0);
+  // One test tick at once.
+  EXPECT_EQ(w.world.plant().plc.get(kText11), Variant::str(u"1"));
+  EXPECT_TRUE(w.world.plant().plc.get(kSend).equalsTrue());
+
+  w.host.advance(2000);
+  EXPECT_EQ(w.world.plant().plc.get(kText11), Variant::str(u"2"));
+
+  c.CommandTest_Click();
+  EXPECT_FALSE(c.TimerTest->enabled());
+  EXPECT_EQ(c.surface.CommandTest.Caption(), u"Test starten");
+  EXPECT_EQ(c.surface.CommandTest.BackColor(), 0xC0C0FF);
+  w.host.advance(6000);
+  EXPECT_EQ(w.world.plant().plc.get(kText11), Variant::str(u"2"));
+
+  // The counter is never reset.
+  c.CommandTest_Click();
+  EXPECT_EQ(w.world.plant().plc.get(kText11), Variant::str(u"3"));
+}
+
+TEST(TestMode, AFailingServerCallIsReportedAndLeavesButtonAndTimerAgreeing) {
+  ControlWorld w;
+  w.ini("TestModeActive=true\r\n");
+  OCR& c = w.init();
+  w.world.fail(SimOp::WriteValue, kText11);
+
+  c.CommandTest_Click();
+  ASSERT_EQ(w.world.errors().reports().size(), 1u);
+  std::string text = utf8(w.world.errors().reports()[0].reportText);
+  EXPECT_EQ(text.substr(text.rfind("###") + 3), "OCR.TimerTest_Timer");
+  EXPECT_TRUE(c.TimerTest->enabled());
+  EXPECT_EQ(c.surface.CommandTest.Caption(), u"Test abbrechen");
+
+  w.host.advance(2000);
+  EXPECT_EQ(w.world.errors().reports().size(), 2u);
+  EXPECT_TRUE(c.TimerTest->enabled());
+
+  c.CommandTest_Click();
+  EXPECT_FALSE(c.TimerTest->enabled());
+  EXPECT_EQ(c.surface.CommandTest.Caption(), u"Test starten");
+  // The flag was never set without its text.
+  EXPECT_FALSE(w.world.plant().plc.has(kSend));
+}
+
+// What the test tick offers, the transfer from the PLC takes over as if the
+// PLC had sent it.
+TEST(TestMode, TheTransferFromThePlcTakesTheTestTextOver) {
+  ControlWorld w;
+  w.ini("TestModeActive=true\r\n");
+  w.world.plant().server.set(kTemplate, Variant::array({Variant::str(u"A"), Variant::str(u"B")}));
+  w.world.plant().stationStatus = 1;
+  OCR& c = w.init();
+  w.tick(3);
+  ASSERT_EQ(c.Daten.Zustand, 1);
+  c.CommandTest_Click();
+  w.tick();
+  EXPECT_EQ(w.world.plant().server.get(kTemplate),
+            Variant::array({Variant::str(u"1\r\n\r\n"), Variant::str(u"\r\n\r\n")}));
+  EXPECT_EQ(w.world.plant().plc.get(kSend), Variant::i2(0));
+  EXPECT_TRUE(w.world.errors().reports().empty());
+}
+
+}  // namespace
+}  // namespace kw
