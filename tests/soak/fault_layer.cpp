@@ -22,11 +22,11 @@ void Faults::healAll() {
   failingVariables_.clear();
 }
 
-void Faults::check(Op op, const String& name) {
+void Faults::check(Op op, const String& name, const Variant& attempted) {
   bool fails = failing(op);
   if (!fails && (op == Op::ReadValue || op == Op::WriteValue)) fails = failingVariables_.count(name) != 0;
   if (!fails) return;
-  record(op, name, Variant(), false);
+  record(op, name, attempted, false);
   throw ComError(kSimulatedError, u"Simulated failure of " + u16(opName(op)), u"Soak");
 }
 
@@ -34,12 +34,12 @@ namespace {
 
 // Runs the inner call; records its outcome, and passes its error on.
 template <class F>
-auto journaled(Faults& faults, Op op, const String& name, F&& call) {
-  faults.check(op, name);
+auto journaled(Faults& faults, Op op, const String& name, F&& call, const Variant& attempted = Variant()) {
+  faults.check(op, name, attempted);
   try {
     return call();
   } catch (...) {
-    faults.record(op, name, Variant(), false);
+    faults.record(op, name, attempted, false);
     throw;
   }
 }
@@ -48,7 +48,7 @@ class FaultGlobal : public IGlobalObject {
  public:
   FaultGlobal(std::shared_ptr<IGlobalObject> inner, Faults& f) : inner_(std::move(inner)), f_(f) {}
   std::int32_t WriteValue(const String& name, const Variant& value) override {
-    auto r = journaled(f_, Op::WriteValue, name, [&] { return inner_->WriteValue(name, value); });
+    auto r = journaled(f_, Op::WriteValue, name, [&] { return inner_->WriteValue(name, value); }, value);
     f_.record(Op::WriteValue, name, value, true);
     return r;
   }
@@ -91,7 +91,7 @@ class FaultDataAccess : public IDataAccess {
     return v;
   }
   void putValueWithTimeout(String& name, std::int16_t& timeout, const Variant& value) override {
-    journaled(f_, Op::PutValue, name, [&] { inner_->putValueWithTimeout(name, timeout, value); });
+    journaled(f_, Op::PutValue, name, [&] { inner_->putValueWithTimeout(name, timeout, value); }, value);
     f_.record(Op::PutValue, name, value, true);
   }
   void Connect() override {

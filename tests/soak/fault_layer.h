@@ -51,8 +51,9 @@ class Faults {
   void setFailingVariable(const String& name, bool failing);
   void healAll();
 
-  // Throws the simulated error when op (on that variable) is failing.
-  void check(Op op, const String& name = {});
+  // Throws the simulated error when op (on that variable) is failing; the
+  // journal keeps the value that the call tried to write.
+  void check(Op op, const String& name = {}, const Variant& attempted = Variant());
   void record(Op op, const String& name, Variant value, bool ok) {
     journal.push_back({op, name, std::move(value), ok});
   }
