@@ -85,13 +85,17 @@ class Run {
   }
 
   ~Run() {
-    // The control's teardown still reaches the world, which outlives it here.
+    // The control's teardown still reaches the world, which outlives it here;
+    // commands still waiting for message processing no longer run.
+    finished_ = true;
     control_.reset();
+    doomed_.clear();
   }
 
   int run(const std::vector<Command>& commands) {
     for (const auto& c : commands) {
       execute(c);
+      doomed_.clear();
       if (failure_) break;
     }
     out_.flush();
@@ -136,6 +140,18 @@ class Run {
     return host_.fromCodePage(*bytes);
   }
 
+  // A control torn down from inside one of its own calls (on-messages
+  // destroy) lives until that call has returned, as a COM object does while
+  // its caller still holds it.
+  void retire() {
+    keepLogName();
+    if (!control_) return;
+    if (nested_ > 0)
+      doomed_.push_back(std::move(control_));
+    else
+      control_.reset();
+  }
+
   OCR& control() {
     if (!control_) {
       control_ = std::make_unique<OCR>(environment());
@@ -169,7 +185,7 @@ class Run {
   void act(int, const cmd::Text& a) { world_.setText(a.language, a.key, a.text); }
   void act(int, const cmd::Create&) {
     // A second creation replaces the control, as a host that rebuilds its screen would.
-    control_.reset();
+    retire();
     control();
   }
   void act(int, const cmd::Init& a) {
@@ -178,7 +194,10 @@ class Run {
     control().Init(nr, akt, mb, false);
   }
   void act(int, const cmd::Tick& a) {
-    for (std::int64_t i = 0; i < a.count && !failure_; ++i) host_.advance(1000);
+    for (std::int64_t i = 0; i < a.count && !failure_; ++i) {
+      host_.advance(1000);
+      if (nested_ == 0) doomed_.clear();
+    }
   }
   void act(int, const cmd::PlcSet& a) { world_.setPlc(a.name, a.value); }
   void act(int, const cmd::ServerSet& a) { world_.setServerVariable(a.name, a.value); }
@@ -214,14 +233,14 @@ class Run {
     bool v = true;
     control_->Terminate(v);
   }
-  void act(int, const cmd::Destroy&) {
-    keepLogName();
-    control_.reset();
-  }
+  void act(int, const cmd::Destroy&) { retire(); }
   void act(int, const cmd::OnMessages& a) {
     std::shared_ptr<const Command> inner = a.command;
     host_.onMessages([this, inner] {
-      if (!failure_) execute(*inner);
+      if (failure_ || finished_) return;
+      ++nested_;
+      execute(*inner);
+      --nested_;
     });
   }
   void act(int, const cmd::ResetCounts&) { world_.resetCounts(); }
@@ -400,8 +419,11 @@ class Run {
   VirtualHost host_;
   ModuleState module_;
   std::unique_ptr<OCR> control_;
+  std::vector<std::unique_ptr<OCR>> doomed_;
+  int nested_ = 0;  // commands running inside the control's message processing
   String logName_;
   std::optional<Failure> failure_;
+  bool finished_ = false;
 };
 
 }  // namespace
