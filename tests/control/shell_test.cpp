@@ -30,6 +30,7 @@ TEST(ControlCreation, LeavesEverythingIdle) {
 TEST(ControlMembers, StartRefreshAndNotifyChangeNothing) {
   ControlWorld w;
   OCR& c = w.create();
+  w.world.calls().log().clearHistory();  // the selector the control was created with
   bool v = true;
   c.Start(true);
   c.Refresh(v);
