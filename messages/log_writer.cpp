@@ -12,32 +12,43 @@ namespace {
 
 constexpr std::int32_t kRed = 255;
 
-String twoDigits(int value) {
-  String s = decimal(value);
-  if (s.size() < 2) s.insert(s.begin(), u'0');
-  return s;
-}
-
-String fourDigits(int value) {
-  String s = decimal(value);
-  while (s.size() < 4) s.insert(s.begin(), u'0');
-  return s;
+void appendDigits(String& out, int value, int width) {
+  char16_t digits[12];
+  int n = 0;
+  unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v != 0 && n < 12);
+  for (int i = n; i < width; ++i) out.push_back(u'0');
+  while (n > 0) out.push_back(digits[--n]);
 }
 
 // "dd:mm:yyyy; hh:mm:ss" with the regional time separator in place of ":".
-String regularStamp(double now, char16_t sep) {
-  DateParts p = splitDate(now);
-  String s;
-  s += twoDigits(p.day) + sep + twoDigits(p.month) + sep + fourDigits(p.year);
-  s += u"; ";
-  s += twoDigits(p.hour) + sep + twoDigits(p.minute) + sep + twoDigits(p.second);
-  return s;
+void appendRegularStamp(String& out, double now, char16_t sep) {
+  const DateParts p = splitDate(now);
+  appendDigits(out, p.day, 2);
+  out.push_back(sep);
+  appendDigits(out, p.month, 2);
+  out.push_back(sep);
+  appendDigits(out, p.year, 4);
+  out += u"; ";
+  appendDigits(out, p.hour, 2);
+  out.push_back(sep);
+  appendDigits(out, p.minute, 2);
+  out.push_back(sep);
+  appendDigits(out, p.second, 2);
 }
 
+bool isErrorKind(const String& kind) { return kind.size() == 1 && (kind[0] == u'E' || kind[0] == u'e'); }
+
 // A leading "hh:mm:ss " is dropped: the line carries its own time.
-String textToWrite(const String& text) {
-  if (text.size() >= 6 && text[2] == u':' && text[5] == u':') return text.size() > 9 ? text.substr(9) : String();
-  return text;
+void appendTextToWrite(String& out, const String& text) {
+  if (text.size() >= 6 && text[2] == u':' && text[5] == u':') {
+    if (text.size() > 9) out.append(text, 9);
+    return;
+  }
+  out += text;
 }
 
 // Where the kept part begins: after the first CR at or after byte p (counted
@@ -60,7 +71,7 @@ bool endsWithCrLf(const std::string& s, std::size_t from) {
 
 void SchreibeLog(const String& text, const String& kind, std::int16_t level, SchnittstellenDaten& Daten) noexcept {
   try {
-    if (upperAscii(kind) == u"E" && Daten.ObjCommandLogFile) {
+    if (isErrorKind(kind) && Daten.ObjCommandLogFile) {
       try {
         Daten.ObjCommandLogFile->setBackColor(kRed);
       } catch (...) {
@@ -71,8 +82,16 @@ void SchreibeLog(const String& text, const String& kind, std::int16_t level, Sch
     if (Daten.LogDatei.empty() || !Daten.env) return;
 
     IHostServices& host = Daten.env->host;
-    const String line = kind + u"; " + regularStamp(host.now(), host.regional().timeSeparator) + u"; " +
-                        textToWrite(text) + u"\r\n";
+    const double now = host.now();
+    const char16_t sep = host.regional().timeSeparator;
+    String line;
+    line.reserve(kind.size() + text.size() + 28);
+    line += kind;
+    line += u"; ";
+    appendRegularStamp(line, now, sep);
+    line += u"; ";
+    appendTextToWrite(line, text);
+    line += u"\r\n";
     if (!host.appendFile(Daten.LogDatei, host.toCodePage(line))) return;
 
     const std::int64_t limit = static_cast<std::int64_t>(Daten.LogfileSize) * 1024;
