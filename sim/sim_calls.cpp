@@ -4,7 +4,7 @@ namespace kw {
 
 ComError injectedError(SimOp op, const String* subject) {
   String description = u"Simulated failure of " + u16(simOpName(op));
-  if (subject && !subject->empty()) description += u" " + u16(arg(*subject));
+  if (subject && !subject->empty()) description += u" " + u16(traceArg(*subject));
   return ComError(hresult::Fail, std::move(description), String(simOpSource(op)));
 }
 

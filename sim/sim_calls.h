@@ -81,7 +81,7 @@ class SimCalls {
 };
 
 // The arguments of a trace line.
-inline std::string arg(const Variant& v) { return v.describe(); }
-inline std::string arg(const String& s) { return Variant::str(s).describe(); }
+inline std::string traceArg(const Variant& v) { return v.describe(); }
+inline std::string traceArg(const String& s) { return Variant::str(s).describe(); }
 
 }  // namespace kw

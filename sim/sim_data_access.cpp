@@ -8,12 +8,12 @@ SimDataAccess::SimDataAccess(std::shared_ptr<ServerState> state)
     : ServerObjectLife(std::move(state), ServerObject::DataAccess) {}
 
 Variant SimDataAccess::getValueWithTimeout(const String& name, std::int32_t timeout) {
-  return calls().run(SimOp::ValueWithTimeoutGet, {arg(name), arg(Variant::i4(timeout))}, &name,
+  return calls().run(SimOp::ValueWithTimeoutGet, {traceArg(name), traceArg(Variant::i4(timeout))}, &name,
                      [&] { return state().plant.server.get(name); });
 }
 
 void SimDataAccess::putValueWithTimeout(String& name, std::int16_t& timeout, const Variant& value) {
-  calls().run(SimOp::ValueWithTimeoutPut, {arg(name), arg(Variant::i2(timeout)), arg(value)}, &name,
+  calls().run(SimOp::ValueWithTimeoutPut, {traceArg(name), traceArg(Variant::i2(timeout)), traceArg(value)}, &name,
               [&] { state().plant.server.set(name, value); });
 }
 
@@ -22,16 +22,16 @@ void SimDataAccess::Connect() {
 }
 
 void SimDataAccess::AddVariable(const String& name) {
-  calls().run(SimOp::AddVariable, {arg(name)}, &name, [&] {
+  calls().run(SimOp::AddVariable, {traceArg(name)}, &name, [&] {
     if (std::find(registered_.begin(), registered_.end(), name) == registered_.end()) registered_.push_back(name);
   });
 }
 
 void SimDataAccess::RemoveVariable(const String& name) {
-  calls().run(SimOp::RemoveVariable, {arg(name)}, &name, [&] {
+  calls().run(SimOp::RemoveVariable, {traceArg(name)}, &name, [&] {
     auto it = std::find(registered_.begin(), registered_.end(), name);
     if (it == registered_.end())
-      throw ComError(hresult::InvalidArg, u"RemoveVariable: " + u16(arg(name)) + u" is not registered", u"VSX");
+      throw ComError(hresult::InvalidArg, u"RemoveVariable: " + u16(traceArg(name)) + u" is not registered", u"VSX");
     registered_.erase(it);
   });
 }

@@ -17,8 +17,8 @@ class SimErrorMessage : public IErrorMessage {
   void ErrMessage(double& number, String& description, String& source, const String& reportText,
                   bool firstCall) override {
     shared_->calls->run(SimOp::ErrMessage,
-                        {arg(Variant::r8(number)), arg(description), arg(source), arg(reportText),
-                         arg(Variant::boolean(firstCall))},
+                        {traceArg(Variant::r8(number)), traceArg(description), traceArg(source), traceArg(reportText),
+                         traceArg(Variant::boolean(firstCall))},
                         nullptr, [&] {
                           shared_->reports.push_back(
                               ErrorReportRecord{number, description, source, reportText, firstCall, serial_});

@@ -12,7 +12,7 @@ SimLanguageSelector::~SimLanguageSelector() {
 }
 
 Variant SimLanguageSelector::text(const String& key) {
-  return state_->calls->run(SimOp::GetText, {arg(key)}, &key, [&] { return Variant::str(state_->text(key)); });
+  return state_->calls->run(SimOp::GetText, {traceArg(key)}, &key, [&] { return Variant::str(state_->text(key)); });
 }
 
 Variant SimLanguageSelector::GetText(String& key) { return text(key); }

@@ -15,7 +15,7 @@ Variant SimStation::Start() {
 }
 
 Variant SimStation::ErrorStatus(String& stationName, std::int16_t& timeout) {
-  return calls().run(SimOp::ErrorStatus, {arg(stationName), arg(Variant::i2(timeout))}, &stationName, [&] {
+  return calls().run(SimOp::ErrorStatus, {traceArg(stationName), traceArg(Variant::i2(timeout))}, &stationName, [&] {
     std::int32_t status = state().plant.stationStatus;
     if (status < std::numeric_limits<std::int16_t>::min() || status > std::numeric_limits<std::int16_t>::max())
       return Variant::i4(status);

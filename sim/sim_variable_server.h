@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "outside/variable_server.h"
+#include "sim/sim_data_access.h"
 #include "sim/server_state.h"
 
 namespace kw {

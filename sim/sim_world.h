@@ -22,10 +22,15 @@ class SimWorld {
   SimWorld& operator=(const SimWorld&) = delete;
 
   SimCalls& calls() { return *calls_; }
+  const SimCalls& calls() const { return *calls_; }
   SimVariableServer& server() { return server_; }
+  const SimVariableServer& server() const { return server_; }
   SimLanguageKit& kit() { return kit_; }
+  const SimLanguageKit& kit() const { return kit_; }
   SimErrorMessages& errors() { return errors_; }
+  const SimErrorMessages& errors() const { return errors_; }
   SimPlant& plant() { return server_.plant(); }
+  const SimPlant& plant() const { return server_.plant(); }
 
   // `fail OP [N]` (none: until healed), limited to one subject or not.
   void fail(SimOp op, std::optional<std::int64_t> times = std::nullopt) { calls_->faults().fail(op, times); }
