@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n| measurement | time | floor | time | ratio | goal | holds |\n|---|---|---|---|---|---|---|\n");
+  std::printf("\n| measurement | benchmark | time | floor | time | ratio | goal | holds |\n"
+              "|---|---|---|---|---|---|---|---|\n");
   bool all = true;
   for (const auto& p : kw::bench::pairs()) {
     double w = 0, f = 0;
@@ -120,12 +121,12 @@ int main(int argc, char** argv) {
     const double ratio = w / f;
     const bool holds = ratio <= p.goal;
     all = all && holds;
-    std::printf("| %s | %.0f ns | %s | %.0f ns | %.2f | <= %.1f | %s |\n", p.title.c_str(), w, p.floor.c_str(), f,
-                ratio, p.goal, holds ? "yes" : "no");
+    std::printf("| %s | %s | %.2f us | %s | %.2f us | %.2f | <= %.1f | %s |\n", p.title.c_str(), p.work.c_str(),
+                w / 1000, p.floor.c_str(), f / 1000, ratio, p.goal, holds ? "yes" : "no");
   }
   for (const auto& fig : kw::bench::figures()) {
     all = all && fig.holds;
-    std::printf("| %s | %s | | | | | %s |\n", fig.title.c_str(), fig.value.c_str(), fig.holds ? "yes" : "no");
+    std::printf("| %s | | %s | | | | equal | %s |\n", fig.title.c_str(), fig.value.c_str(), fig.holds ? "yes" : "no");
   }
   std::printf("\nall goals %s\n", all ? "hold" : "do NOT all hold");
   return 0;
