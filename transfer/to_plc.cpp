@@ -89,6 +89,9 @@ void OCR::SonderDatenVSXtoPLC(const String&, const std::shared_ptr<IDataAccess>&
   });
   if (!shaped) return;
 
+  // The request is answered only when all six lines reached the PLC: a
+  // line left out would stay stale while the PLC takes the rest as served.
+  bool allWritten = true;
   for (std::int32_t e = 0; e <= 1; ++e) {
     String lines[4];  // lines 1 to 3
     std::int16_t l = 1;
@@ -105,11 +108,13 @@ void OCR::SonderDatenVSXtoPLC(const String&, const std::shared_ptr<IDataAccess>&
     g([&] { setProgress(progressCut(u'E', ServerVariablen(1), e, rest, l)); });
     g([&] { lines[l] = trimSpaces(rest); });
     for (int k = 1; k <= 3; ++k) {
-      g([&] { globalObject(env).WriteValue(plcTextName(MaschinenBezeichnung, Nummer, e + 1, k), Variant::str(lines[k])); });
+      allWritten &= g([&] {
+        globalObject(env).WriteValue(plcTextName(MaschinenBezeichnung, Nummer, e + 1, k), Variant::str(lines[k]));
+      });
     }
   }
 
-  if (Daten.Zustand == 1) g([&] { globalObject(env).WriteValue(readName, Variant::i2(0)); });
+  if (allWritten && Daten.Zustand == 1) g([&] { globalObject(env).WriteValue(readName, Variant::i2(0)); });
 }
 
 }  // namespace kw

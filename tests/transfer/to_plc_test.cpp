@@ -279,7 +279,9 @@ INSTANTIATE_TEST_SUITE_P(Table, HeldTemplateAtARequest,
                                            HeldCase{"BlockIsAnArray", Variant::array({templateOf({u"a"}), Variant::str(u"b")})}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TransferToPlc, FailedTextWriteIsReportedWithTheStageAndTheOthersStillGo) {
+// The others are still written, but the request stays set: the PLC must not
+// take a template with a stale line as served. The next call writes again.
+TEST(TransferToPlc, FailedTextWriteIsReportedWithTheStageAndLeavesTheRequestSet) {
   TransferWorld w;
   w.server().set(kTemplate, templateOf({u"a", u"p\r\n q "}));
   w.request();
@@ -292,7 +294,13 @@ TEST(TransferToPlc, FailedTextWriteIsReportedWithTheStageAndTheOthersStillGo) {
   EXPECT_EQ(w.plc().get(plcText(2, 1)), Variant::str(u"p"));
   EXPECT_FALSE(w.plc().has(plcText(2, 2)));
   EXPECT_EQ(w.plc().get(plcText(2, 3)), Variant::str(u""));
+  EXPECT_EQ(w.plc().get(kRead), Variant::boolean(true));
+  EXPECT_EQ(w.c.Daten.Zustand, 1);
+
+  w.toPlc();
+  EXPECT_EQ(w.plc().get(plcText(2, 2)), Variant::str(u"q"));
   EXPECT_EQ(w.plc().get(kRead), Variant::i2(0));
+  EXPECT_EQ(w.reports().size(), 1u);
 }
 
 TEST(TransferToPlc, CutStageNamesTheRestAndTheLine) {
