@@ -58,13 +58,6 @@ bool SchrittDaten(SchnittstellenDaten& Daten, const std::shared_ptr<ILanguageSel
     Daten.StationStatus = status.toI2(env.host.regional());
   });
 
-  if (!failed) {
-    for (const StatusMessage& m : kStatusMessages) {
-      if (m.status != Daten.StationStatus) continue;
-      g([&] { SetzeFehlerZeile(m.text, timeOfDay(env), m.number, kLogged, kNoReLookup, Daten, ort, HmiLanguage); });
-    }
-  }
-
   if (failed) {
     g([&] { Daten.Zustand = 3; });
     g([&] {
@@ -72,6 +65,10 @@ bool SchrittDaten(SchnittstellenDaten& Daten, const std::shared_ptr<ILanguageSel
                        HmiLanguage);
     });
   } else {
+    for (const StatusMessage& m : kStatusMessages) {
+      if (m.status != Daten.StationStatus) continue;
+      g([&] { SetzeFehlerZeile(m.text, timeOfDay(env), m.number, kLogged, kNoReLookup, Daten, ort, HmiLanguage); });
+    }
     g([&] { Daten.Zustand = Daten.StationStatus != 1 ? 4 : 1; });
   }
 

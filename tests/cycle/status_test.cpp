@@ -63,7 +63,7 @@ TEST(DataStep, MissingStationObjectIsErrorTwenty) {
   EXPECT_EQ(reports(w), std::vector<std::string>{});
 }
 
-TEST(DataStep, AskesTheStationByItsNameAndTimeOut) {
+TEST(DataStep, AsksTheStationByItsNameAndTimeOut) {
   ControlWorld w;
   w.ini("TimerTimeOut=7\r\n");
   w.world.plant().stationStatus = 1;
