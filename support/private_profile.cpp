@@ -263,6 +263,10 @@ std::int32_t PortablePrivateProfile::writeString(const String& section, const St
   // that holds only this entry.
   if (!bytes && files_.fileExists(file)) return 0;
   Document doc = parse(files_, bytes ? std::move(*bytes) : std::string());
+  // A UTF-16 file of odd length ends in half a character; completing it
+  // keeps what we add aligned, so that it reads back.
+  if (doc.encoding == Encoding::Utf16 && (doc.bytes.size() - doc.start) % 2 != 0)
+    doc = parse(files_, doc.bytes + '\0');
   const std::string& b = doc.bytes;
   auto enc = [&](const String& text) { return encode(files_, doc.encoding, text); };
   const String entry = keyName + u"=" + value + doc.lineBreak;
