@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "com/errors.h"
 #include "com/module.h"
 
 namespace kw::win {
@@ -36,7 +37,8 @@ class ClassFactory final : public IClassFactory {
     try {
       return create_(iid, object);
     } catch (...) {
-      return E_OUTOFMEMORY;
+      // An object whose construction fails reports why, as a method would.
+      return failureResult(IID_IClassFactory);
     }
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "com/errors.h"
 #include "com/late_bound.h"
 #include "com/module.h"
 
@@ -42,9 +43,10 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
       FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(events.GetAddressOf()))))
     return CONNECT_E_CANNOTCONNECT;
   try {
+    if (sinks_.empty() && onFirst_) onFirst_();
     sinks_.emplace_back(nextCookie_, events);
   } catch (...) {
-    return E_OUTOFMEMORY;
+    return failureResult(IID_IConnectionPoint);
   }
   *cookie = nextCookie_++;
   return S_OK;
@@ -56,6 +58,12 @@ HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
     // The sink may release its last reference to us in its Release.
     ComPtr<IDispatch> leaving = std::move(it->second);
     sinks_.erase(it);
+    if (sinks_.empty() && onLast_) {
+      try {
+        onLast_();
+      } catch (...) {
+      }
+    }
     return S_OK;
   }
   return CONNECT_E_NOCONNECTION;
@@ -81,6 +89,12 @@ void ConnectionPoint::fire(DISPID id, Arguments& args) {
 void ConnectionPoint::disconnectAll() {
   auto leaving = std::move(sinks_);
   sinks_.clear();
+  if (!leaving.empty() && onLast_) {
+    try {
+      onLast_();
+    } catch (...) {
+    }
+  }
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <wrl/client.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,12 @@ class ConnectionPoint final : public IConnectionPoint {
   HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** connections) override;
 
   REFIID iid() const { return iid_; }
+  // Called when the first sink advises and when the last one leaves; a
+  // first hook that throws refuses the connection.
+  void setHooks(std::function<void()> first, std::function<void()> last) {
+    onFirst_ = std::move(first);
+    onLast_ = std::move(last);
+  }
   bool hasSinks() const { return !sinks_.empty(); }
   // Calls member id on every sink advised when the event begins; a sink
   // that fails does not keep the others from hearing it.
@@ -47,6 +54,8 @@ class ConnectionPoint final : public IConnectionPoint {
   IID iid_;
   DWORD nextCookie_ = 1;
   std::vector<std::pair<DWORD, ComPtr<IDispatch>>> sinks_;
+  std::function<void()> onFirst_;
+  std::function<void()> onLast_;
 };
 
 // EnumConnectionPoints over a fixed list of points.

@@ -4,6 +4,7 @@
 // as the script engines and the classic runtime raise them, and come back
 // as their number; any other failure keeps its HRESULT as the number.
 #include <windows.h>
+#include <cguid.h>
 #include <oaidl.h>
 
 #include <cstdint>

@@ -76,7 +76,10 @@ EventConnection::EventConnection(IUnknown* source, REFIID events, Handler handle
   Microsoft::WRL::ComPtr<IConnectionPointContainer> container;
   check(source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container.GetAddressOf())));
   check(container->FindConnectionPoint(events, &point_), container.Get(), IID_IConnectionPointContainer);
-  sink_.Attach(new EventSink(events, std::move(handler), lifeline));
+  // Not Attach: mingw's ComPtr::Attach adds a reference, WRL's does not.
+  auto* sink = new EventSink(events, std::move(handler), lifeline);
+  sink_ = sink;
+  sink->Release();
   HRESULT hr = point_->Advise(sink_.Get(), &cookie_);
   if (FAILED(hr)) {
     sink_->detach();

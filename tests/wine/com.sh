@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# The control's type library and COM object without a container.
+set -u
+. "$(dirname "$0")/env.sh"
+wine "$(winpath "$BIN/com_test.exe")"

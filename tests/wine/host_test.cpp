@@ -1,0 +1,459 @@
+// Places KW_OCR.OCR in Wine's ATL container (AtlAxCreateControl) inside a
+// window, calls Init by name and lets the message loop run the control,
+// watching the simulated variable server through its global object:
+//
+//   host_test            the PLC state variable reaches 3 with the station
+//                        ready, a read request is served, a send is taken
+//                        over, Terminate brings the state back to 0
+//   host_test --missing-server
+//                        (VSXServer.dll unregistered) the surface shows
+//                        error 4, the host lives on and shuts down cleanly
+//   --screenshot FILE    saves the hosted control as a PNG
+#include <windows.h>
+#include <cguid.h>
+#include <ocidl.h>
+#include <oleauto.h>
+
+#include <wrl/client.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "kw_ocr.h"
+#include "png.h"
+#include "surface/control_ids.h"
+#include "vsx_server.h"
+
+using Microsoft::WRL::ComPtr;
+using kwtest::format;
+
+namespace {
+
+kwtest::Checks checks;
+
+using AtlAxWinInitFn = BOOL(WINAPI*)();
+using AtlAxCreateControlFn = HRESULT(WINAPI*)(LPCOLESTR, HWND, IStream*, IUnknown**);
+using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
+
+std::string narrow(const std::wstring& w) {
+  std::string out;
+  for (wchar_t c : w) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+std::wstring childText(HWND parent, int id) {
+  HWND child = GetDlgItem(parent, id);
+  if (!child) return L"<no window>";
+  wchar_t text[512] = {};
+  GetWindowTextW(child, text, 512);
+  return text;
+}
+
+// Runs the thread's message loop until done() or the time is up.
+bool pumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (done()) return true;
+    if (GetTickCount() - start > milliseconds) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+void pumpFor(DWORD milliseconds) {
+  pumpUntil([] { return false; }, milliseconds);
+}
+
+std::string describe(const VARIANT& v) {
+  VARIANT text;
+  VariantInit(&text);
+  std::string out = format("vt %d", v.vt);
+  if (SUCCEEDED(VariantChangeType(&text, const_cast<VARIANT*>(&v), 0, VT_BSTR)))
+    out += " \"" + narrow(text.bstrVal ? text.bstrVal : L"") + "\"";
+  VariantClear(&text);
+  return out;
+}
+
+// The simulated server's view, through its global object.
+class Plant {
+ public:
+  bool open() {
+    CLSID clsid;
+    if (FAILED(CLSIDFromProgID(L"VSXServerLib.VSXGlobal", &clsid))) return false;
+    return SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IVSXGlobal,
+                                      reinterpret_cast<void**>(global_.GetAddressOf())));
+  }
+  // The value of a PLC variable as a 16-bit integer; -32768 when it has none.
+  short plcI2(const std::wstring& name) {
+    VARIANT v = plc(name);
+    VARIANT i;
+    VariantInit(&i);
+    short result = -32768;
+    if (v.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&i, &v, 0, VT_I2))) result = i.iVal;
+    VariantClear(&v);
+    return result;
+  }
+  std::wstring plcText(const std::wstring& name) {
+    VARIANT v = plc(name);
+    std::wstring text = v.vt == VT_BSTR && v.bstrVal ? v.bstrVal : (v.vt == VT_EMPTY ? L"<empty>" : L"<not text>");
+    VariantClear(&v);
+    return text;
+  }
+  VARIANT plc(const std::wstring& name) {
+    VARIANT v;
+    VariantInit(&v);
+    BSTR n = SysAllocString(name.c_str());
+    global_->get_SimPlcValue(n, &v);
+    SysFreeString(n);
+    return v;
+  }
+  void setPlc(const std::wstring& name, VARIANT value) {
+    BSTR n = SysAllocString(name.c_str());
+    global_->put_SimPlcValue(n, value);
+    SysFreeString(n);
+  }
+  void setPlcI2(const std::wstring& name, short value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I2;
+    v.iVal = value;
+    setPlc(name, v);
+  }
+  void setPlcText(const std::wstring& name, const std::wstring& text) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(text.c_str());
+    setPlc(name, v);
+    VariantClear(&v);
+  }
+  void setStationStatus(long status) { global_->put_SimStationStatus(status); }
+  // A template of two text blocks as the server holds it.
+  void setTemplate(const std::wstring& name, const std::wstring& block1, const std::wstring& block2) {
+    SAFEARRAYBOUND bound{2, 0};
+    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
+    const std::wstring* blocks[] = {&block1, &block2};
+    for (LONG i = 0; i < 2; ++i) {
+      VARIANT element;
+      VariantInit(&element);
+      element.vt = VT_BSTR;
+      element.bstrVal = SysAllocString(blocks[i]->c_str());
+      SafeArrayPutElement(array, &i, &element);
+      VariantClear(&element);
+    }
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_ARRAY | VT_VARIANT;
+    v.parray = array;
+    BSTR n = SysAllocString(name.c_str());
+    global_->put_SimServerValue(n, v);
+    SysFreeString(n);
+    VariantClear(&v);
+  }
+  // Element index of the server's template as text.
+  std::wstring templateBlock(const std::wstring& name, LONG index) {
+    VARIANT v;
+    VariantInit(&v);
+    BSTR n = SysAllocString(name.c_str());
+    global_->get_SimServerValue(n, &v);
+    SysFreeString(n);
+    std::wstring text = L"<no array>";
+    if ((v.vt & VT_ARRAY) && v.parray) {
+      VARIANT element;
+      VariantInit(&element);
+      if (SUCCEEDED(SafeArrayGetElement(v.parray, &index, &element)) && element.vt == VT_BSTR)
+        text = element.bstrVal ? element.bstrVal : L"";
+      VariantClear(&element);
+    }
+    VariantClear(&v);
+    return text;
+  }
+  long liveObjects(const wchar_t* kind) {
+    long count = -1;
+    BSTR k = SysAllocString(kind);
+    global_->SimLiveObjects(k, &count);
+    SysFreeString(k);
+    return count;
+  }
+
+ private:
+  ComPtr<IVSXGlobal> global_;
+};
+
+// A property put by name with the arguments in their natural order.
+HRESULT putByName(IDispatch* object, const wchar_t* name, std::vector<VARIANT> args) {
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  if (FAILED(hr)) return hr;
+  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{reversed.data(), &put, static_cast<UINT>(reversed.size()), 1};
+  EXCEPINFO exception{};
+  return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, &exception, nullptr);
+}
+
+HRESULT getByName(IDispatch* object, const wchar_t* name, VARIANT* result) {
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  if (FAILED(hr)) return hr;
+  DISPPARAMS none{};
+  return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, result, nullptr, nullptr);
+}
+
+// Init(7, 1, "Pack") = True as a compiled client calls it: typed references.
+HRESULT callInit(IDispatch* control, short& number, short& current, BSTR& name) {
+  VARIANT a[4];
+  for (auto& v : a) VariantInit(&v);
+  a[0].vt = VT_BYREF | VT_I2;
+  a[0].piVal = &number;
+  a[1].vt = VT_BYREF | VT_I2;
+  a[1].piVal = &current;
+  a[2].vt = VT_BYREF | VT_BSTR;
+  a[2].pbstrVal = &name;
+  a[3].vt = VT_BOOL;
+  a[3].boolVal = VARIANT_TRUE;
+  return putByName(control, L"Init", {a[0], a[1], a[2], a[3]});
+}
+
+HRESULT callTerminate(IDispatch* control) {
+  VARIANT_BOOL value = VARIANT_TRUE;
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BYREF | VT_BOOL;
+  v.pboolVal = &value;
+  return putByName(control, L"Terminate", {v});
+}
+
+LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) return 0;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool saveScreenshot(HWND window, const std::string& path) {
+  RECT r;
+  GetClientRect(window, &r);
+  int w = r.right - r.left;
+  int h = r.bottom - r.top;
+  HDC source = GetDC(window);
+  HDC memory = CreateCompatibleDC(source);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY);
+  GdiFlush();
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+  auto* p = static_cast<unsigned char*>(bits);
+  for (int i = 0; i < w * h; ++i) {
+    rgb[i * 3 + 0] = p[i * 4 + 2];
+    rgb[i * 3 + 1] = p[i * 4 + 1];
+    rgb[i * 3 + 2] = p[i * 4 + 0];
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, source);
+  return kwtest::writePng(path, w, h, rgb);
+}
+
+COLORREF pixelAt(HWND window, int x, int y) {
+  HDC dc = GetDC(window);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(window, dc);
+  return c;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  bool missingServer = false;
+  std::string screenshot;
+  for (int i = 1; i < argc; ++i) {
+    if (std::wcscmp(argv[i], L"--missing-server") == 0) missingServer = true;
+    if (std::wcscmp(argv[i], L"--screenshot") == 0 && i + 1 < argc) screenshot = narrow(argv[++i]);
+  }
+
+  checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
+
+  HMODULE atl = LoadLibraryW(L"atl.dll");
+  auto axInit = reinterpret_cast<AtlAxWinInitFn>(GetProcAddress(atl, "AtlAxWinInit"));
+  auto axCreate = reinterpret_cast<AtlAxCreateControlFn>(GetProcAddress(atl, "AtlAxCreateControl"));
+  auto axGet = reinterpret_cast<AtlAxGetControlFn>(GetProcAddress(atl, "AtlAxGetControl"));
+  if (!checks.check(atl && axInit && axCreate && axGet, "atl.dll gives AtlAxWinInit, AtlAxCreateControl, AtlAxGetControl"))
+    return checks.exitCode();
+  axInit();
+
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = frameProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"KwHostFrame";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  RegisterClassW(&wc);
+  // The control's natural size at 96 dpi: 11235 x 1140 twips.
+  const int width = MulDiv(11235, 96, 1440);
+  const int height = MulDiv(1140, 96, 1440);
+  RECT frameRect{0, 0, width, height};
+  AdjustWindowRect(&frameRect, WS_OVERLAPPEDWINDOW, FALSE);
+  HWND frame = CreateWindowExW(0, L"KwHostFrame", L"KW_OCR host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
+                               frameRect.right - frameRect.left, frameRect.bottom - frameRect.top, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+  HWND site = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height, frame,
+                              nullptr, wc.hInstance, nullptr);
+  if (!checks.check(frame && site, "host windows created (an X display is there)")) return checks.exitCode();
+  ShowWindow(frame, SW_SHOW);
+  UpdateWindow(frame);
+
+  Plant plant;
+  bool plantOpen = false;
+  if (!missingServer) {
+    plantOpen = checks.check(plant.open(), "the simulated server's global object VSXServerLib.VSXGlobal is created");
+    if (!plantOpen) return checks.exitCode();
+    plant.setStationStatus(1);
+    plant.setTemplate(L"Pack_OCR_7\\OcrCodeTemplate", L"T11\r\nT12\r\nT13", L"T21\r\nT22");
+  }
+
+  ComPtr<IUnknown> container;
+  HRESULT hr = axCreate(L"KW_OCR.OCR", site, nullptr, &container);
+  if (!checks.check(SUCCEEDED(hr), "AtlAxCreateControl(\"KW_OCR.OCR\") hosts the control", format("0x%08lx", hr)))
+    return checks.exitCode();
+  ComPtr<IUnknown> unknown;
+  hr = axGet(site, &unknown);
+  ComPtr<IDispatch> control;
+  if (SUCCEEDED(hr)) unknown.As(&control);
+  if (!checks.check(control != nullptr, "AtlAxGetControl gives the control's IDispatch", format("0x%08lx", hr)))
+    return checks.exitCode();
+
+  HWND surface = FindWindowExW(site, nullptr, kw::win::ids::kSurfaceClass, nullptr);
+  if (!checks.check(surface != nullptr, "the control is active in place: its surface is a child window of the site"))
+    return checks.exitCode();
+  RECT sr;
+  GetClientRect(surface, &sr);
+  checks.check(sr.right == width && sr.bottom == height, "the surface window is 11235 x 1140 twips",
+               format("%ld x %ld pixels", sr.right, sr.bottom));
+  checks.check(IsWindowVisible(surface) != FALSE, "the surface window is visible");
+
+  VARIANT hoehe;
+  VariantInit(&hoehe);
+  hr = getByName(control.Get(), L"AbsoluteHoehe", &hoehe);
+  checks.check(SUCCEEDED(hr) && hoehe.vt == VT_I4 && hoehe.lVal == 0, "AbsoluteHoehe before Init is 0",
+               format("0x%08lx, %s", hr, describe(hoehe).c_str()));
+
+  short number = 7;
+  short current = 1;
+  BSTR name = SysAllocString(L"Pack");
+  hr = callInit(control.Get(), number, current, name);
+  checks.check(SUCCEEDED(hr), "Init(7, 1, \"Pack\") = True by name", format("0x%08lx", hr));
+  checks.check(number == 7 && current == 1 && std::wcscmp(name, L"Pack") == 0, "Init leaves its arguments unchanged");
+  SysFreeString(name);
+
+  VariantInit(&hoehe);
+  getByName(control.Get(), L"AbsoluteHoehe", &hoehe);
+  checks.check(hoehe.vt == VT_I4 && hoehe.lVal == 1140, "AbsoluteHoehe after Init is the control's height 1140",
+               describe(hoehe));
+  checks.check(childText(surface, kw::win::ids::kUeberschrift).rfind(L"Pack_OCR_7 - ", 0) == 0,
+               "the header shows the station name and the title",
+               narrow(childText(surface, kw::win::ids::kUeberschrift)));
+  checks.check(childText(surface, kw::win::ids::kCommandLevel) == L"0", "the level button shows the log level 0",
+               narrow(childText(surface, kw::win::ids::kCommandLevel)));
+
+  const std::wstring state = L"Ch-1.Pack_T_OCR<.mPack_ocr_zustand7>";
+  const std::wstring sendFlag = L"Ch-1.Pack_T_OCR<.mPack_ocr_send7>";
+  const std::wstring readRequest = L"Ch-1.Pack_T_OCR<.mPack_ocr_read7>";
+  auto textVar = [](int block, int line) {
+    return L"Ch-1.Pack_T_OCR<.mPack_ocr_text7_" + std::to_wstring(block) + std::to_wstring(line) + L">";
+  };
+
+  if (missingServer) {
+    // Connection attempt after the start wait of about three ticks.
+    bool shown = pumpUntil([&] { return childText(surface, kw::win::ids::kFehlerText).find(L"#4") != std::wstring::npos; },
+                           15000);
+    checks.check(shown, "with no variable server the error line shows error 4",
+                 narrow(childText(surface, kw::win::ids::kFehlerText)));
+    checks.check(IsWindow(surface) && IsWindow(frame), "the host and the surface live on");
+    pumpFor(1500);
+    checks.check(IsWindow(surface) != FALSE, "further ticks without a server do not end the host");
+    hr = callTerminate(control.Get());
+    checks.check(SUCCEEDED(hr), "Terminate = True without a server returns normally", format("0x%08lx", hr));
+  } else {
+    bool ready = pumpUntil([&] { return plant.plcI2(state) == 3; }, 20000);
+    checks.check(ready, "the PLC state variable reaches 3 (connected, station ready)",
+                 format("%d", plant.plcI2(state)));
+    checks.check(plant.liveObjects(L"station") == 1 && plant.liveObjects(L"dataaccess") == 1,
+                 "one station and one data-access object are held",
+                 format("station %ld, data access %ld", plant.liveObjects(L"station"), plant.liveObjects(L"dataaccess")));
+    checks.check(pixelAt(surface, MulDiv(45 + 135, 96, 1440), MulDiv(465 + 135, 96, 1440)) == RGB(0, 128, 0),
+                 "the indicator is a green circle", format("0x%06lx", pixelAt(surface, 12, 40)));
+    checks.check(!childText(surface, kw::win::ids::kKommText).empty(), "the communication line shows text",
+                 narrow(childText(surface, kw::win::ids::kKommText)));
+
+    // The PLC asks for the template.
+    plant.setPlcI2(sendFlag, 0);
+    plant.setPlcI2(readRequest, -1);
+    bool served = pumpUntil([&] { return plant.plcI2(readRequest) == 0; }, 10000);
+    checks.check(served, "the read request is served and cleared", format("%d", plant.plcI2(readRequest)));
+    const wchar_t* expected[2][3] = {{L"T11", L"T12", L"T13"}, {L"T21", L"T22", L""}};
+    for (int b = 1; b <= 2; ++b)
+      for (int l = 1; l <= 3; ++l)
+        checks.check(plant.plcText(textVar(b, l)) == expected[b - 1][l - 1],
+                     format("the PLC text of block %d line %d is the template's line", b, l),
+                     narrow(plant.plcText(textVar(b, l))));
+
+    // The PLC offers six lines.
+    for (int b = 1; b <= 2; ++b)
+      for (int l = 1; l <= 3; ++l) plant.setPlcText(textVar(b, l), L"S" + std::to_wstring(b) + std::to_wstring(l));
+    plant.setPlcI2(sendFlag, -1);
+    bool taken = pumpUntil([&] { return plant.plcI2(sendFlag) == 0; }, 10000);
+    checks.check(taken, "the send is taken over and the send flag cleared", format("%d", plant.plcI2(sendFlag)));
+    checks.check(plant.templateBlock(L"Pack_OCR_7\\OcrCodeTemplate", 0) == L"S11\r\nS12\r\nS13",
+                 "block 1 of the server's template holds the PLC's lines",
+                 narrow(plant.templateBlock(L"Pack_OCR_7\\OcrCodeTemplate", 0)));
+    checks.check(plant.templateBlock(L"Pack_OCR_7\\OcrCodeTemplate", 1) == L"S21\r\nS22\r\nS23",
+                 "block 2 of the server's template holds the PLC's lines",
+                 narrow(plant.templateBlock(L"Pack_OCR_7\\OcrCodeTemplate", 1)));
+    pumpFor(1200);
+    checks.check(plant.plcI2(state) == 3, "the state is still 3 after the transfers", format("%d", plant.plcI2(state)));
+
+    if (!screenshot.empty()) {
+      RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      pumpFor(300);
+      checks.check(saveScreenshot(site, screenshot), "the screenshot is saved as " + screenshot);
+    }
+
+    hr = callTerminate(control.Get());
+    checks.check(SUCCEEDED(hr), "Terminate = True by name", format("0x%08lx", hr));
+    checks.check(plant.plcI2(state) == 0, "after Terminate the PLC state variable is 0", format("%d", plant.plcI2(state)));
+    checks.check(plant.liveObjects(L"station") == 0 && plant.liveObjects(L"dataaccess") == 0 &&
+                     plant.liveObjects(L"server") == 0,
+                 "after Terminate the server objects are released");
+    plant.setPlcI2(state, 9);
+    pumpFor(2500);
+    checks.check(plant.plcI2(state) == 9, "after Terminate no tick writes the state again", format("%d", plant.plcI2(state)));
+  }
+
+  // The container lets go of the control with its window.
+  control.Reset();
+  unknown.Reset();
+  container.Reset();
+  DestroyWindow(frame);
+  pumpFor(200);
+  if (plantOpen) checks.check(plant.plcI2(state) == 0, "destroying the control writes state 0 again",
+                              format("%d", plant.plcI2(state)));
+  OleUninitialize();
+  checks.check(true, "the host ends normally");
+  return checks.exitCode();
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# DllRegisterServer writes the keys of every class, its ProgID and the type
+# library; DllUnregisterServer takes every key of ours away again: the
+# classes branch of the registry is the same as before the registration.
+set -u
+. "$(dirname "$0")/env.sh"
+work="$KW_WINE_ROOT/registration"
+mkdir -p "$work"
+
+# A key that does not exist exports as the word "absent".
+export_key() {  # export_key <key> <file>
+  if wine reg query "$1" >/dev/null 2>&1; then
+    wine reg export "$1" "$(winpath "$2")" /y >/dev/null 2>&1
+  else
+    echo absent >"$2"
+  fi
+}
+export_classes() {  # export_classes <prefix of the files>
+  export_key 'HKLM\Software\Classes' "$1-machine.reg" && export_key 'HKCU\Software\Classes' "$1-user.reg"
+}
+has() { wine reg query "$1" ${2:+/v "$2"} 2>/dev/null | grep -q "${3:-}"; }
+
+for s in $SERVERS; do unregister "$s"; done
+check "the classes branch can be exported" export_classes "$work/before"
+
+for s in $SERVERS; do check "regsvr32 registers $s" register "$s"; done
+clsid='HKCR\CLSID\{4C475CBD-F9B2-4A15-BBCF-31A55A55E73A}'
+check "the class OCR is an in-process server of KW_OCR.ocx" has "$clsid\\InprocServer32" "" 'KW_OCR.ocx'
+check "apartment-threaded" has "$clsid\\InprocServer32" ThreadingModel Apartment
+check "flagged as a control" has "$clsid\\Control"
+check "in the control category" has "$clsid\\Implemented Categories\\{40FC6ED4-2438-11CF-A3DB-080036F12502}"
+check "with its MiscStatus" has "$clsid\\MiscStatus\\1" "" 131473
+check "with its type library" has "$clsid\\TypeLib" "" '{28BC0AFF-9E57-4CAF-82FD-210003285A4A}'
+check "the ProgID KW_OCR.OCR names the class" has 'HKCR\KW_OCR.OCR\CLSID' "" '{4C475CBD-F9B2-4A15-BBCF-31A55A55E73A}'
+check "the type library XKW_OCR 1.0 is registered from KW_OCR.ocx" \
+  has 'HKCR\TypeLib\{28BC0AFF-9E57-4CAF-82FD-210003285A4A}\1.0\0\win64' "" 'KW_OCR.ocx'
+check "the dual interface _OCR is registered" has 'HKCR\Interface\{ABD23B8F-3096-4527-B6B3-78350092F719}' "" _OCR
+check "the companions' ProgIDs are registered" has 'HKCR\VSXServerLib.VSXDataAccess\CLSID'
+check "  the language kit's" has 'HKCR\HmiLanguageLib.HmiLangSelect\CLSID'
+check "  the error component's" has 'HKCR\ErrMessageLib.ErrMessage\CLSID'
+
+for s in $SERVERS; do check "regsvr32 /u unregisters $s" unregister "$s"; done
+check "the classes branch can be exported again" export_classes "$work/after"
+if diff -u "$work/before-machine.reg" "$work/after-machine.reg" >"$work/machine.diff" &&
+  diff -u "$work/before-user.reg" "$work/after-user.reg" >"$work/user.diff"; then
+  ok "registering and unregistering leaves no key behind"
+else
+  notok "registering and unregistering leaves no key behind; what stayed:"
+  cat "$work/machine.diff" "$work/user.diff" | grep '^[+-]' | head -40
+fi
+
+# The other tests need the servers registered.
+for s in $SERVERS; do check "regsvr32 registers $s again" register "$s"; done
+exit $fail

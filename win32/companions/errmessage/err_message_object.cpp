@@ -1,0 +1,91 @@
+// The error-message component: every report appended as one line to a
+// file, the ErrMessage.log beside this DLL unless KW_ERRMESSAGE_FILE names
+// another. Fields in order, separated by tabs: number, description, source,
+// report text, first call (true/false); UTF-8, CR LF.
+#include <initguid.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "com/class_factory.h"
+#include "com/dual_object.h"
+#include "com/errors.h"
+#include "com/module.h"
+#include "com/registry.h"
+#include "com/strings.h"
+#include "err_message.h"
+
+namespace kw::win {
+
+namespace {
+
+std::wstring reportFile() {
+  wchar_t configured[MAX_PATH * 2] = {};
+  DWORD length = GetEnvironmentVariableW(L"KW_ERRMESSAGE_FILE", configured, MAX_PATH * 2);
+  if (length > 0 && length < MAX_PATH * 2) return configured;
+  std::wstring path = modulePath();
+  std::size_t slash = path.find_last_of(L"\\/");
+  return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"ErrMessage.log";
+}
+
+// Tabs and line breaks inside a field would break the line format.
+std::string field(const String& text) {
+  std::string out = utf8(text);
+  for (char& c : out)
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+class ErrMessageObject final : public DualObject<IErrMessage> {
+ public:
+  HRESULT STDMETHODCALLTYPE ErrMessage(double* number, BSTR* description, BSTR* source, BSTR reportText,
+                                       VARIANT_BOOL firstCall) override {
+    return comMethod(IID_IErrMessage, [&] {
+      if (!number || !description || !source) return E_POINTER;
+      char numberText[64];
+      snprintf(numberText, sizeof numberText, "%.15g", *number);
+      std::string line = std::string(numberText) + "\t" + field(fromBstr(*description)) + "\t" +
+                         field(fromBstr(*source)) + "\t" + field(fromBstr(reportText)) + "\t" +
+                         (firstCall != VARIANT_FALSE ? "true" : "false") + "\r\n";
+      HANDLE file = CreateFileW(reportFile().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
+      DWORD written = 0;
+      BOOL ok = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+      CloseHandle(file);
+      return ok && written == line.size() ? S_OK : E_FAIL;
+    });
+  }
+};
+
+const ClassEntry kClasses[] = {{&CLSID_ErrMessage, createObject<ErrMessageObject>}};
+
+const ClassRegistration kRegistrations[] = {
+    {&CLSID_ErrMessage, L"Error-message component (stand-in)", L"ErrMessageLib.ErrMessage", &LIBID_ErrMessageLib,
+     L"1.0"},
+};
+
+}  // namespace
+
+}  // namespace kw::win
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    kw::win::setModuleInstance(instance);
+    DisableThreadLibraryCalls(instance);
+  }
+  return TRUE;
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+  return kw::win::getClassObject(kw::win::kClasses, 1, clsid, iid, object);
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return kw::win::moduleInUse() ? S_FALSE : S_OK; }
+
+extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() { return kw::win::registerServer(kw::win::kRegistrations, 1); }
+
+extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
+  return kw::win::unregisterServer(kw::win::kRegistrations, 1);
+}

@@ -1,0 +1,285 @@
+#include "companions/vsx/vsx_objects.h"
+
+#include <ocidl.h>
+
+#include <new>
+
+#include "com/connection_point.h"
+#include "com/dual_object.h"
+#include "com/errors.h"
+#include "com/late_bound.h"
+#include "com/strings.h"
+#include "com/variants.h"
+#include "sim/sim_op.h"
+#include "vsx_server.h"
+
+namespace kw::win {
+
+SimVariableServer& simulatedServer() {
+  static SimVariableServer server;
+  return server;
+}
+
+namespace {
+
+SimOp operationNamed(BSTR name) {
+  auto op = simOpFromName(utf8(fromBstr(name)));
+  if (!op) raise(rt::InvalidCall, u"No operation of the server is named " + fromBstr(name));
+  return *op;
+}
+
+HRESULT setBstr(BSTR* out, const String& text) {
+  if (!out) return E_POINTER;
+  *out = Bstr(text).release();
+  return S_OK;
+}
+
+template <class T>
+HRESULT create(REFIID iid, void** object) {
+  // The simulated creation may fail (a planned failure); the class factory
+  // turns the exception into the creation's result.
+  T* created = new T();
+  HRESULT hr = created->QueryInterface(iid, object);
+  created->Release();
+  return hr;
+}
+
+class Global final : public DualObject<IVSXGlobal> {
+ public:
+  Global() : global_(simulatedServer().createGlobal()) {}
+
+  HRESULT STDMETHODCALLTYPE WriteValue(BSTR name, VARIANT* value, LONG* result) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      if (!value || !result) return E_POINTER;
+      *result = global_->WriteValue(fromBstr(name), fromVariant(*value));
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE ReadValue(BSTR name, VARIANT* value) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      if (!value) return E_POINTER;
+      toVariant(global_->ReadValue(fromBstr(name)), *value);
+      return S_OK;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_SimPlcValue(BSTR name, VARIANT* value) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      if (!value) return E_POINTER;
+      toVariant(simulatedServer().plant().plc.get(fromBstr(name)), *value);
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE put_SimPlcValue(BSTR name, VARIANT value) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      simulatedServer().plant().plc.set(fromBstr(name), fromVariant(value));
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_SimServerValue(BSTR name, VARIANT* value) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      if (!value) return E_POINTER;
+      toVariant(simulatedServer().plant().server.get(fromBstr(name)), *value);
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE put_SimServerValue(BSTR name, VARIANT value) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      simulatedServer().plant().server.set(fromBstr(name), fromVariant(value));
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_SimStationStatus(LONG* status) override {
+    if (!status) return E_POINTER;
+    *status = simulatedServer().plant().stationStatus;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_SimStationStatus(LONG status) override {
+    simulatedServer().plant().stationStatus = status;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SimFail(BSTR operation, LONG times) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      SimOp op = operationNamed(operation);
+      if (times < 0) {
+        simulatedServer().calls().faults().fail(op);
+      } else {
+        simulatedServer().calls().faults().fail(op, std::int64_t{times});
+      }
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE SimHeal(BSTR operation) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      simulatedServer().calls().faults().heal(operationNamed(operation));
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE SimCallCount(BSTR operation, LONG* count) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      if (!count) return E_POINTER;
+      *count = static_cast<LONG>(simulatedServer().calls().log().calls(operationNamed(operation)));
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_SimHistory(BSTR* lines) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      std::string text;
+      for (const CallRecord& r : simulatedServer().calls().log().history()) text += r.line() + "\r\n";
+      return setBstr(lines, u16(text));
+    });
+  }
+  HRESULT STDMETHODCALLTYPE SimNotify(BSTR name, LONG* reached) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      if (!reached) return E_POINTER;
+      *reached = simulatedServer().notify(fromBstr(name));
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE SimLiveObjects(BSTR kind, LONG* count) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      if (!count) return E_POINTER;
+      std::string wanted = utf8(fromBstr(kind));
+      for (auto k : {ServerObject::Global, ServerObject::Server, ServerObject::Station, ServerObject::DataAccess}) {
+        if (serverObjectName(k) != wanted) continue;
+        *count = static_cast<LONG>(simulatedServer().liveObjects(k));
+        return S_OK;
+      }
+      raise(rt::InvalidCall, u"No kind of server object is named " + fromBstr(kind));
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_SimRegistered(BSTR* names) override {
+    return comMethod(IID_IVSXGlobal, [&] {
+      String text;
+      for (const String& n : simulatedServer().registeredVariables()) text += n + u"\r\n";
+      return setBstr(names, text);
+    });
+  }
+
+ private:
+  std::shared_ptr<IGlobalObject> global_;
+};
+
+class Server final : public DualObject<::IVSXServer> {
+ public:
+  Server() : server_(simulatedServer().createServer()) {}
+
+ private:
+  std::shared_ptr<kw::IVSXServer> server_;
+};
+
+class Station final : public DualObject<::IVSXStation> {
+ public:
+  Station() : station_(simulatedServer().createStation()) {}
+
+  HRESULT STDMETHODCALLTYPE Start(VARIANT* result) override {
+    return comMethod(IID_IVSXStation, [&] {
+      if (!result) return E_POINTER;
+      toVariant(station_->Start(), *result);
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE ErrorStatus(BSTR* station, SHORT* timeout, VARIANT* status) override {
+    return comMethod(IID_IVSXStation, [&] {
+      if (!station || !timeout || !status) return E_POINTER;
+      String name = fromBstr(*station);
+      std::int16_t t = *timeout;
+      toVariant(station_->ErrorStatus(name, t), *status);
+      return S_OK;
+    });
+  }
+
+ private:
+  std::shared_ptr<kw::IVSXStation> station_;
+};
+
+class DataAccess final : public DualObject<IVSXDataAccess, IConnectionPointContainer, IProvideClassInfo2>,
+                         private IDataAccessEvents {
+ public:
+  DataAccess() : access_(simulatedServer().createDataAccess()), point_(*identity(), *this, DIID__IVSXDataAccessEvents) {
+    // The simulation sees one sink while any COM sink is connected.
+    point_.setHooks([this] { access_->advise(this); }, [this] { access_->unadvise(this); });
+  }
+  ~DataAccess() override { point_.disconnectAll(); }
+
+  HRESULT STDMETHODCALLTYPE get_ValueWithTimeout(BSTR name, LONG timeout, VARIANT* value) override {
+    return comMethod(IID_IVSXDataAccess, [&] {
+      if (!value) return E_POINTER;
+      toVariant(access_->getValueWithTimeout(fromBstr(name), timeout), *value);
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE put_ValueWithTimeout(BSTR name, LONG timeout, VARIANT value) override {
+    return comMethod(IID_IVSXDataAccess, [&] {
+      if (timeout < INT16_MIN || timeout > INT16_MAX) raise(rt::Overflow);
+      String n = fromBstr(name);
+      auto t = static_cast<std::int16_t>(timeout);
+      access_->putValueWithTimeout(n, t, fromVariant(value));
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE Connect() override {
+    return comMethod(IID_IVSXDataAccess, [&] {
+      access_->Connect();
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE AddVariable(BSTR name) override {
+    return comMethod(IID_IVSXDataAccess, [&] {
+      access_->AddVariable(fromBstr(name));
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE RemoveVariable(BSTR name) override {
+    return comMethod(IID_IVSXDataAccess, [&] {
+      access_->RemoveVariable(fromBstr(name));
+      return S_OK;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override {
+    IConnectionPoint* list[] = {&point_};
+    return enumerateConnectionPoints(list, 1, points);
+  }
+  HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
+    ConnectionPoint* list[] = {&point_};
+    return findConnectionPoint(list, 1, iid, point);
+  }
+
+  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
+    if (!info) return E_POINTER;
+    return moduleTypeInfo(CLSID_VSXDataAccess, info);
+  }
+  HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override {
+    if (!guid) return E_POINTER;
+    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
+    *guid = DIID__IVSXDataAccessEvents;
+    return S_OK;
+  }
+
+ protected:
+  void* queryExtra(REFIID iid) override {
+    if (iid == IID_IConnectionPointContainer) return static_cast<IConnectionPointContainer*>(this);
+    if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) return static_cast<IProvideClassInfo2*>(this);
+    return nullptr;
+  }
+
+ private:
+  void Notify(const String& strVarName) override {
+    Arguments args;
+    args.value(strVarName);
+    point_.fire(1, args);
+  }
+
+  std::shared_ptr<IDataAccess> access_;
+  ConnectionPoint point_;
+};
+
+}  // namespace
+
+HRESULT createGlobal(REFIID iid, void** object) { return create<Global>(iid, object); }
+HRESULT createServer(REFIID iid, void** object) { return create<Server>(iid, object); }
+HRESULT createStation(REFIID iid, void** object) { return create<Station>(iid, object); }
+HRESULT createDataAccess(REFIID iid, void** object) { return create<DataAccess>(iid, object); }
+
+}  // namespace kw::win
