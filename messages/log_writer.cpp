@@ -42,13 +42,16 @@ void appendRegularStamp(String& out, double now, char16_t sep) {
 
 bool isErrorKind(const String& kind) { return kind.size() == 1 && (kind[0] == u'E' || kind[0] == u'e'); }
 
-// A leading "hh:mm:ss " is dropped: the line carries its own time.
+// A leading "hh:mm:ss " is dropped: the line carries its own time. A line
+// break inside the text (from the kit, the PLC or a machine name) becomes a
+// blank, so that one event stays one line and no text can forge a line.
 void appendTextToWrite(String& out, const String& text) {
-  if (text.size() >= 6 && text[2] == u':' && text[5] == u':') {
-    if (text.size() > 9) out.append(text, 9);
-    return;
-  }
-  out += text;
+  std::size_t from = 0;
+  if (text.size() >= 6 && text[2] == u':' && text[5] == u':') from = text.size() > 9 ? 9 : text.size();
+  const std::size_t at = out.size();
+  out.append(text, from);
+  for (std::size_t i = at; i < out.size(); ++i)
+    if (out[i] == u'\r' || out[i] == u'\n') out[i] = u' ';
 }
 
 // Where the kept part begins: after the first CR at or after byte p (counted

@@ -301,7 +301,12 @@ std::unique_ptr<IProcess> PosixHost::startProcess(const CommandLine& command) {
     if (i > start) words.push_back(program.substr(start, i - start));
   }
   if (words.empty()) return nullptr;
-  for (const auto& a : command.arguments) words.push_back(posixPath(a));
+  // A file name that begins with a dash would be taken for an option.
+  for (const auto& a : command.arguments) {
+    std::string word = posixPath(a);
+    if (!word.empty() && word[0] == '-') word.insert(0, "./");
+    words.push_back(std::move(word));
+  }
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
