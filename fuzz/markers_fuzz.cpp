@@ -31,10 +31,14 @@ String expectedDisplay(const String& text, bool reLookup, LineModel& m) {
   return text.substr(0, p1) + m.indexText + text.substr(p2 + 3);
 }
 
-// The text part of a log line: a leading "hh:mm:ss " is dropped.
+// The text part of a log line: a leading "hh:mm:ss " is dropped, and a line
+// break inside the text becomes a blank so that the text stays one line.
 String loggedText(const String& text) {
-  if (text.size() >= 6 && text[2] == u':' && text[5] == u':') return text.size() > 9 ? text.substr(9) : String();
-  return text;
+  String out = text;
+  if (text.size() >= 6 && text[2] == u':' && text[5] == u':') out = text.size() > 9 ? text.substr(9) : String();
+  for (char16_t& c : out)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  return out;
 }
 
 String fromUtf16Bytes(const std::string& bytes) {
