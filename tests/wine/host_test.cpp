@@ -176,6 +176,18 @@ class Plant {
     VariantClear(&v);
     return text;
   }
+  long notify(BSTR name) {
+    long reached = -1;
+    global_->SimNotify(name, &reached);
+    return reached;
+  }
+  long callCount(const wchar_t* operation) {
+    long count = -1;
+    BSTR op = SysAllocString(operation);
+    global_->SimCallCount(op, &count);
+    SysFreeString(op);
+    return count;
+  }
   long liveObjects(const wchar_t* kind) {
     long count = -1;
     BSTR k = SysAllocString(kind);
@@ -278,6 +290,47 @@ COLORREF pixelAt(HWND window, int x, int y) {
   return c;
 }
 
+// The folder of this program, where setup.sh installed the server too.
+std::wstring programFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder = path;
+  return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+std::string readFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+// Closes the editor that the log-file button starts, from a thread timer
+// that runs inside the control's wait for it.
+struct EditorCloser {
+  std::wstring seenTitle;
+  DWORD started = 0;
+  bool closed = false;
+};
+EditorCloser closer;
+
+void CALLBACK closeEditor(HWND, UINT, UINT_PTR, DWORD) {
+  if (closer.closed) return;
+  HWND editor = FindWindowW(L"Notepad", nullptr);
+  if (!editor && GetTickCount() - closer.started < 15000) return;
+  if (editor) {
+    wchar_t title[512] = {};
+    GetWindowTextW(editor, title, 512);
+    closer.seenTitle = title;
+    PostMessageW(editor, WM_CLOSE, 0, 0);
+  }
+  closer.closed = true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -353,6 +406,18 @@ int wmain(int argc, wchar_t** argv) {
   checks.check(SUCCEEDED(hr) && hoehe.vt == VT_I4 && hoehe.lVal == 0, "AbsoluteHoehe before Init is 0",
                format("0x%08lx, %s", hr, describe(hoehe).c_str()));
 
+  // Settings beside the library: a log folder whose name has a blank.
+  const std::wstring bin = programFolder();
+  const std::wstring ini = bin + L"\\KW_OCR.ini";
+  const std::wstring logFolder = bin + L"\\log folder";
+  const std::wstring logFile = logFolder + L"\\OCR-Pack_7.log";
+  if (!missingServer) {
+    CreateDirectoryW(logFolder.c_str(), nullptr);
+    DeleteFileW(logFile.c_str());
+    WritePrivateProfileStringW(L"General", L"LogfilePath", logFolder.c_str(), ini.c_str());
+    WritePrivateProfileStringW(L"General", L"LogfileLevel", L"0", ini.c_str());
+  }
+
   short number = 7;
   short current = 1;
   BSTR name = SysAllocString(L"Pack");
@@ -377,6 +442,10 @@ int wmain(int argc, wchar_t** argv) {
   auto textVar = [](int block, int line) {
     return L"Ch-1.Pack_T_OCR<.mPack_ocr_text7_" + std::to_wstring(block) + std::to_wstring(line) + L">";
   };
+
+  if (!missingServer)
+    checks.check(readFile(logFile).find("######################## START #########################") != std::string::npos,
+                 "Init writes its start lines to the log in the folder from the INI file");
 
   if (missingServer) {
     // Connection attempt after the start wait of about three ticks.
@@ -427,6 +496,82 @@ int wmain(int argc, wchar_t** argv) {
                  narrow(plant.templateBlock(L"Pack_OCR_7\\OcrCodeTemplate", 1)));
     pumpFor(1200);
     checks.check(plant.plcI2(state) == 3, "the state is still 3 after the transfers", format("%d", plant.plcI2(state)));
+
+    // A Notify of the registered template reaches the control and changes nothing.
+    std::wstring kommBefore = childText(surface, kw::win::ids::kKommText);
+    BSTR templateName = SysAllocString(L"Pack_OCR_7\\OcrCodeTemplate");
+    long reached = plant.notify(templateName);
+    SysFreeString(templateName);
+    pumpFor(100);
+    checks.check(reached == 1, "the server's Notify reaches the control's sink", format("%ld sinks", reached));
+    checks.check(childText(surface, kw::win::ids::kKommText) == kommBefore, "the Notify changes nothing on the surface");
+
+    // The operator switches the kit to English (2) and back.
+    {
+      ComPtr<IDispatch> selector;
+      CLSID kit{};
+      CLSIDFromProgID(L"HmiLanguageLib.HmiLangSelect", &kit);
+      CoCreateInstance(kit, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(selector.GetAddressOf()));
+      VARIANT language;
+      VariantInit(&language);
+      language.vt = VT_I4;
+      language.lVal = 2;
+      hr = selector ? putByName(selector.Get(), L"CurrentLanguage", {language}) : E_NOINTERFACE;
+      pumpFor(100);
+      checks.check(SUCCEEDED(hr) && childText(surface, kw::win::ids::kUeberschrift) == L"Pack_OCR_7 - OCR station",
+                   "a language change re-renders the header at once",
+                   narrow(childText(surface, kw::win::ids::kUeberschrift)));
+      checks.check(childText(surface, kw::win::ids::kKommBeschriftung) == L"Communication",
+                   "the captions follow the kit's language",
+                   narrow(childText(surface, kw::win::ids::kKommBeschriftung)));
+      language.lVal = 1;
+      if (selector) putByName(selector.Get(), L"CurrentLanguage", {language});
+      pumpFor(100);
+      checks.check(childText(surface, kw::win::ids::kUeberschrift) == L"Pack_OCR_7 - OCR-Station",
+                   "and back in German", narrow(childText(surface, kw::win::ids::kUeberschrift)));
+    }
+
+    // The level button steps the level and stores it through the private-profile functions.
+    HWND level = GetDlgItem(surface, kw::win::ids::kCommandLevel);
+    std::wstring captions;
+    std::wstring stored;
+    for (int click = 0; click < 3; ++click) {
+      SendMessageW(level, BM_CLICK, 0, 0);
+      captions += childText(surface, kw::win::ids::kCommandLevel);
+      stored += std::to_wstring(GetPrivateProfileIntW(L"General", L"LogfileLevel", -1, ini.c_str()));
+    }
+    checks.check(captions == L"120", "three clicks on the level button show 1, 2, 0", narrow(captions));
+    checks.check(stored == L"120", "each click stores the level under LogfileLevel in the INI file", narrow(stored));
+
+    // The log-file button opens the log in the editor and waits for it, while
+    // the cycle goes on; the editor gets the log's name, blank and all.
+    long statusCallsBefore = plant.callCount(L"ErrorStatus");
+    closer.started = GetTickCount();
+    UINT_PTR closing = SetTimer(nullptr, 0, 250, closeEditor);
+    DWORD clickStart = GetTickCount();
+    PostMessageW(GetDlgItem(surface, kw::win::ids::kCommandLogFile), BM_CLICK, 0, 0);
+    // The click runs inside this loop's dispatch and returns when the editor is closed.
+    pumpUntil([&] { return closer.closed; }, 30000);
+    pumpFor(200);
+    KillTimer(nullptr, closing);
+    DWORD waited = GetTickCount() - clickStart;
+    checks.check(closer.seenTitle.find(L"OCR-Pack_7.log") != std::wstring::npos,
+                 "the log-file button opens the log in the editor", narrow(closer.seenTitle));
+    checks.check(plant.callCount(L"ErrorStatus") > statusCallsBefore,
+                 "the cycle ran on while the control waited for the editor",
+                 format("%ld calls of ErrorStatus in %lu ms", plant.callCount(L"ErrorStatus") - statusCallsBefore, waited));
+
+    // The reset drops the connection and the cycle builds it up again.
+    HWND reset = GetDlgItem(surface, kw::win::ids::kCommandReset);
+    checks.check(IsWindowEnabled(reset) != FALSE, "the reset button is enabled once the start step has run");
+    SendMessageW(reset, BM_CLICK, 0, 0);
+    checks.check(plant.plcI2(state) == 0 && IsWindowEnabled(reset) == FALSE,
+                 "a reset writes state 0 and disables the reset button", format("%d", plant.plcI2(state)));
+    bool again = pumpUntil([&] { return plant.plcI2(state) == 3; }, 20000);
+    checks.check(again && plant.liveObjects(L"station") == 1,
+                 "after the reset the cycle connects again and the PLC sees 3", format("%d", plant.plcI2(state)));
+    checks.check(readFile(logFile).find("S; ") != std::string::npos && readFile(logFile).find("; Reset\r\n") != std::string::npos,
+                 "the reset is logged");
 
     if (!screenshot.empty()) {
       RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -1,28 +1,16 @@
 #!/usr/bin/env bash
 # DllRegisterServer writes the keys of every class, its ProgID and the type
 # library; DllUnregisterServer takes every key of ours away again: the
-# classes branch of the registry is the same as before the registration.
+# classes branch of the registry is the same as in the fresh prefix, before
+# setup.sh registered anything.
 set -u
 . "$(dirname "$0")/env.sh"
 work="$KW_WINE_ROOT/registration"
 mkdir -p "$work"
 
-# A key that does not exist exports as the word "absent".
-export_key() {  # export_key <key> <file>
-  if wine reg query "$1" >/dev/null 2>&1; then
-    wine reg export "$1" "$(winpath "$2")" /y >/dev/null 2>&1
-  else
-    echo absent >"$2"
-  fi
-}
-export_classes() {  # export_classes <prefix of the files>
-  export_key 'HKLM\Software\Classes' "$1-machine.reg" && export_key 'HKCU\Software\Classes' "$1-user.reg"
-}
 has() { wine reg query "$1" ${2:+/v "$2"} 2>/dev/null | grep -q "${3:-}"; }
 
-for s in $SERVERS; do unregister "$s"; done
-check "the classes branch can be exported" export_classes "$work/before"
-
+# Registered by setup.sh; once more is no error.
 for s in $SERVERS; do check "regsvr32 registers $s" register "$s"; done
 clsid='HKCR\CLSID\{4C475CBD-F9B2-4A15-BBCF-31A55A55E73A}'
 check "the class OCR is an in-process server of KW_OCR.ocx" has "$clsid\\InprocServer32" "" 'KW_OCR.ocx'
@@ -41,12 +29,15 @@ check "  the error component's" has 'HKCR\ErrMessageLib.ErrMessage\CLSID'
 
 for s in $SERVERS; do check "regsvr32 /u unregisters $s" unregister "$s"; done
 check "the classes branch can be exported again" export_classes "$work/after"
-if diff -u "$work/before-machine.reg" "$work/after-machine.reg" >"$work/machine.diff" &&
-  diff -u "$work/before-user.reg" "$work/after-user.reg" >"$work/user.diff"; then
+diff -u "$work/pristine-machine.reg" "$work/after-machine.reg" >"$work/machine.diff"
+machine=$?
+diff -u "$work/pristine-user.reg" "$work/after-user.reg" >"$work/user.diff"
+user=$?
+if [ "$machine" -eq 0 ] && [ "$user" -eq 0 ]; then
   ok "registering and unregistering leaves no key behind"
 else
-  notok "registering and unregistering leaves no key behind; what stayed:"
-  cat "$work/machine.diff" "$work/user.diff" | grep '^[+-]' | head -40
+  notok "registering and unregistering leaves no key behind; what differs:"
+  cat "$work/machine.diff" "$work/user.diff" | grep '^[+-][^+-]' | head -40
 fi
 
 # The other tests need the servers registered.

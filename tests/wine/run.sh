@@ -34,15 +34,16 @@ trap cleanup EXIT
 
 # One display for all tests, in true colour so that the colours are exact.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build/win32" --output-on-failure 2>&1 | tee "$root/ctest.log"
+  ctest --test-dir "$build/win32" --verbose 2>&1 | grep -v '^[0-9]*: Test command:\|^[0-9]*: Working Directory:\|^[0-9]*: Test timeout\|^test [0-9]*$\|^UpdateCTestConfiguration\|^Parse Config\|^ Add test\|^Checking test dependency\|^Constructing a list\|^Updating test list\|^Done constructing\|^Test project' |
+  tee "$root/ctest.log"
 
 if [ "${KW_UPDATE_SCREENSHOT:-0}" = 1 ] && [ -s "$root/windows-control.png" ]; then
   cp "$root/windows-control.png" "$repo/docs/windows-control.png"
   echo "docs/windows-control.png updated"
 fi
 
-checks_ok=$(grep -c '^ *ok - ' "$root/ctest.log")
-checks_bad=$(grep -c '^ *not ok - ' "$root/ctest.log")
+checks_ok=$(grep -cE '^[0-9]+: ok - ' "$root/ctest.log")
+checks_bad=$(grep -cE '^[0-9]+: not ok - ' "$root/ctest.log")
 echo "checks: $checks_ok ok, $checks_bad not ok"
 line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$root/ctest.log" | tail -1)
 if [ -z "$line" ]; then
