@@ -9,8 +9,6 @@ namespace kw {
 
 namespace {
 constexpr std::int16_t kLogDetail = 2;
-
-String timeText(Environment& env) { return formatTime(timeOfDay(env), env.host.regional()); }
 }  // namespace
 
 void OCR::SonderDatenPLCtoVSX(const std::shared_ptr<IDataAccess>& dataAccess,
@@ -37,7 +35,7 @@ void OCR::SonderDatenPLCtoVSX(const std::shared_ptr<IDataAccess>& dataAccess,
   if (!offered) return;
 
   g([&] { setProgress(progressFromPlcRequest(ServerVariablen(1))); });
-  g([&] { SetzeKommZeile(timeText(env) + u" " + progress, timeOfDay(env), kLogDetail, kFalse, Daten, ort, hmiLanguage); });
+  g([&] { SetzeKommZeile(timeOfDayText(env) + u" " + progress, timeOfDay(env), kLogDetail, kFalse, Daten, ort, hmiLanguage); });
 
   // A reset may run in here; Zustand then is no longer 1.
   g([&] { env.host.processMessages(); });

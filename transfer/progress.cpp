@@ -1,5 +1,7 @@
 #include "transfer/progress.h"
 
+#include "messages/message_lines.h"
+
 namespace kw {
 
 String progressTail(const ServerVariable& v) {
@@ -22,5 +24,7 @@ String progressCut(char16_t stage, const ServerVariable& v, std::int32_t e, Stri
 String progressFromPlcRequest(const ServerVariable& v) { return u"DataPLCtoVSX " + v.Bezeichnung; }
 
 String progressFromPlcWrite(const ServerVariable& v) { return u"DataPLCtoVSX write " + progressTail(v); }
+
+String timeOfDayText(Environment& env) { return formatTime(timeOfDay(env), env.host.regional()); }
 
 }  // namespace kw

@@ -23,4 +23,8 @@ String progressFromPlcRequest(const ServerVariable& v);
 // "DataPLCtoVSX write " and the tail.
 String progressFromPlcWrite(const ServerVariable& v);
 
+// The present time of day in the system's time format, which the transfers'
+// communication lines begin with.
+String timeOfDayText(Environment& env);
+
 }  // namespace kw

@@ -12,8 +12,6 @@ namespace {
 constexpr std::int32_t kWrongDimension = 1;
 constexpr std::int16_t kLogDetail = 2;
 constexpr StringView kCrLf = u"\r\n";
-
-String timeText(Environment& env) { return formatTime(timeOfDay(env), env.host.regional()); }
 }  // namespace
 
 void OCR::SonderDatenVSXtoPLC(const String&, const std::shared_ptr<IDataAccess>& dataAccess,
@@ -40,7 +38,7 @@ void OCR::SonderDatenVSXtoPLC(const String&, const std::shared_ptr<IDataAccess>&
 
   if (Daten.Zustand == 1 && Daten.AlleSenden == kTrue) {
     g([&] {
-      SetzeKommZeile(timeText(env) + u" DataVSXtoPLC Init " + ServerVariablen(1).Bezeichnung, timeOfDay(env), 0,
+      SetzeKommZeile(timeOfDayText(env) + u" DataVSXtoPLC Init " + ServerVariablen(1).Bezeichnung, timeOfDay(env), 0,
                      kFalse, Daten, ort, hmiLanguage);
     });
     g([&] { setProgress(progressToPlc(u'A', ServerVariablen(1))); });
@@ -71,7 +69,7 @@ void OCR::SonderDatenVSXtoPLC(const String&, const std::shared_ptr<IDataAccess>&
   if (!requested) return;
 
   g([&] { setProgress(progressToPlc(u'B', ServerVariablen(1))); });
-  g([&] { SetzeKommZeile(timeText(env) + u" " + progress, timeOfDay(env), kLogDetail, kFalse, Daten, ort, hmiLanguage); });
+  g([&] { SetzeKommZeile(timeOfDayText(env) + u" " + progress, timeOfDay(env), kLogDetail, kFalse, Daten, ort, hmiLanguage); });
   if (Daten.Zustand != 1) return;
 
   // Only a template read for this request is cut: an older one would
