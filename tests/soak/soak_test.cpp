@@ -185,6 +185,7 @@ class Soak {
       }
       case 11:
         if (chance(0.02)) init();
+        else if (!inside && chance(0.01)) recreate();
         else host_.setProcessStartFails(chance(0.5));
         break;
       case 12:
@@ -198,6 +199,14 @@ class Soak {
         host_.onMessages([this] { act(true); });
         break;
     }
+  }
+
+  // The host tears the control down (under whatever faults stand) and places
+  // a new one; never from inside message processing, where the old one runs.
+  void recreate() {
+    ocr_.reset();
+    ocr_ = std::make_unique<OCR>(env_);
+    init();
   }
 
   String pickVariable() {
