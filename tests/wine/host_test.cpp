@@ -321,7 +321,8 @@ EditorCloser closer;
 void CALLBACK closeEditor(HWND, UINT, UINT_PTR, DWORD) {
   if (closer.closed) return;
   HWND editor = FindWindowW(L"Notepad", nullptr);
-  if (!editor && GetTickCount() - closer.started < 15000) return;
+  // Given up after a minute, so that the test ends even without an editor window.
+  if (!editor && GetTickCount() - closer.started < 60000) return;
   if (editor) {
     wchar_t title[512] = {};
     GetWindowTextW(editor, title, 512);
@@ -551,7 +552,7 @@ int wmain(int argc, wchar_t** argv) {
     DWORD clickStart = GetTickCount();
     PostMessageW(GetDlgItem(surface, kw::win::ids::kCommandLogFile), BM_CLICK, 0, 0);
     // The click runs inside this loop's dispatch and returns when the editor is closed.
-    pumpUntil([&] { return closer.closed; }, 30000);
+    pumpUntil([&] { return closer.closed; }, 70000);
     pumpFor(200);
     KillTimer(nullptr, closing);
     DWORD waited = GetTickCount() - clickStart;

@@ -22,7 +22,8 @@ constexpr DISPID kLanguageChange = 1;
 
 class SelectorAdapter final : public ILanguageSelector {
  public:
-  SelectorAdapter(ComPtr<IDispatch> selector, IUnknown* lifeline) : selector_(std::move(selector)), lifeline_(lifeline) {}
+  SelectorAdapter(ComPtr<IDispatch> selector, IUnknown* lifeline, std::shared_ptr<std::function<void()>> observer)
+      : selector_(std::move(selector)), lifeline_(lifeline), observer_(std::move(observer)) {}
 
   Variant GetText(String& key) override {
     Arguments args;
@@ -49,6 +50,7 @@ class SelectorAdapter final : public ILanguageSelector {
           std::int32_t language = params.cArgs >= 1 ? fromVariant(params.rgvarg[params.cArgs - 1]).toI4() : 0;
           auto handler = handler_;
           handler(language);
+          if (*observer_) (*observer_)();
         },
         lifeline_);
   }
@@ -57,13 +59,14 @@ class SelectorAdapter final : public ILanguageSelector {
   ComPtr<IDispatch> selector_;
   IUnknown* lifeline_;
   std::function<void(std::int32_t)> handler_;
+  std::shared_ptr<std::function<void()>> observer_;
   std::unique_ptr<EventConnection> connection_;
 };
 
 }  // namespace
 
 std::shared_ptr<ILanguageSelector> LanguageKitAdapter::createSelector() {
-  return std::make_shared<SelectorAdapter>(createByProgId<IDispatch>(kSelectorProgId), lifeline_);
+  return std::make_shared<SelectorAdapter>(createByProgId<IDispatch>(kSelectorProgId), lifeline_, observer_);
 }
 
 }  // namespace kw::win

@@ -5,6 +5,9 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include <functional>
+#include <memory>
+
 #include "outside/language_kit.h"
 
 namespace kw::win {
@@ -15,8 +18,13 @@ class LanguageKitAdapter final : public ILanguageKit {
   explicit LanguageKitAdapter(IUnknown* lifeline) : lifeline_(lifeline) {}
   std::shared_ptr<ILanguageSelector> createSelector() override;
 
+  // Called after the control's own handler of every LanguageChange event
+  // of a selector created here: the surface's captions follow the kit.
+  void setLanguageObserver(std::function<void()> observer) { *observer_ = std::move(observer); }
+
  private:
   IUnknown* lifeline_;
+  std::shared_ptr<std::function<void()>> observer_ = std::make_shared<std::function<void()>>();
 };
 
 }  // namespace kw::win

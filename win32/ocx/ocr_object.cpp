@@ -28,6 +28,10 @@ OcrObject::OcrObject() : extent_(himetric(kw::Surface::kWidth, kw::Surface::kHei
   ++liveControls;
   kw::Environment env{host_, server_, kit_, errors_, moduleState()};
   control_ = std::make_unique<kw::OCR>(env);
+  kit_.setLanguageObserver([this] {
+    keyTexts_.clear();
+    surfaceChanged();
+  });
   SurfaceWindow::Handlers handlers;
   handlers.click = [this](int id) { click(id); };
   handlers.keyText = [this](const String& key) { return keyText(key); };
@@ -38,6 +42,7 @@ OcrObject::OcrObject() : extent_(himetric(kw::Surface::kWidth, kw::Surface::kHei
 
 OcrObject::~OcrObject() {
   control_->surface.setChangeHandler(nullptr);
+  kit_.setLanguageObserver(nullptr);
   window_.reset();
   // UserControl_Terminate runs here.
   control_.reset();
@@ -208,12 +213,15 @@ void OcrObject::close() {
 }
 
 String OcrObject::keyText(const String& key) {
+  auto known = keyTexts_.find(key);
+  if (known != keyTexts_.end()) return known->second;
   String text = key;
   try {
     String k = key;
     if (control_->HmiLanguage) text = control_->HmiLanguage->GetText(k).toString(host_.regional());
+    keyTexts_[key] = text;
   } catch (...) {
-    // A kit that cannot answer leaves the key visible.
+    // A kit that cannot answer leaves the key visible, and is asked again next time.
   }
   return text;
 }

@@ -7,6 +7,7 @@
 
 #include <wrl/client.h>
 
+#include <map>
 #include <memory>
 
 #include "adapters/error_message_adapter.h"
@@ -96,6 +97,8 @@ class OcrObject {
   DWORD viewFlags_ = 0;
   SIZEL extent_;
   bool closing_ = false;
+  // The texts of the design-time keys in the kit's present language.
+  std::map<String, String> keyTexts_;
 };
 
 // The module-wide state of all controls of this DLL.
