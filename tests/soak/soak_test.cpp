@@ -63,7 +63,7 @@ class Soak {
 
   ~Soak() { ocr_.reset(); }
 
-  // One pass of the cycle and the actions around it; false once an invariant broke.
+  // One pass of the cycle and the actions around it; false once enough kinds of invariant broke.
   bool pass(std::int64_t number) {
     pass_ = number;
     const int actions = static_cast<int>(pick(3));
