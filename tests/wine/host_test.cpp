@@ -455,6 +455,10 @@ int wmain(int argc, wchar_t** argv) {
     checks.check(shown, "with no variable server the error line shows error 4",
                  narrow(childText(surface, kw::win::ids::kFehlerText)));
     checks.check(IsWindow(surface) && IsWindow(frame), "the host and the surface live on");
+    // The error line was logged: the log-file button, in the graphical style, shows red.
+    pumpFor(300);
+    COLORREF button = pixelAt(surface, MulDiv(9975 + 60, 96, 1440), MulDiv(675 + 195, 96, 1440));
+    checks.check(button == RGB(255, 0, 0), "the log-file button shows its red back colour", format("0x%06lx", button));
     pumpFor(1500);
     checks.check(IsWindow(surface) != FALSE, "further ticks without a server do not end the host");
     hr = callTerminate(control.Get());
