@@ -1,10 +1,8 @@
 #include "companions/kit/kit_objects.h"
 
-#include <ocidl.h>
-
-#include "com/connection_point.h"
-#include "com/dual_object.h"
+#include "com/class_factory.h"
 #include "com/errors.h"
+#include "com/event_source.h"
 #include "com/late_bound.h"
 #include "com/module.h"
 #include "com/strings.h"
@@ -33,21 +31,21 @@ SimLanguageKit& simulatedKit() {
   return kit;
 }
 
-class Selector final : public DualObject<IHmiLangSelect, IConnectionPointContainer, IProvideClassInfo2> {
+class Selector final : public EventSource<IHmiLangSelect> {
  public:
-  Selector() : selector_(simulatedKit().createSelector()), point_(*identity(), *this, DIID__HmiLangSelectEvents) {
-    point_.setHooks(
+  Selector() : EventSource(CLSID_HmiLangSelect, DIID__HmiLangSelectEvents), selector_(simulatedKit().createSelector()) {
+    events().setHooks(
         [this] {
           selector_->onLanguageChange([this](std::int32_t language) {
             Arguments args;
             args.value(Variant::i4(language));
-            point_.fire(1, args);
+            events().fire(1, args);
           });
         },
         [this] { selector_->onLanguageChange(nullptr); });
   }
   ~Selector() override {
-    point_.disconnectAll();
+    events().disconnectAll();
     selector_->onLanguageChange(nullptr);
   }
 
@@ -80,45 +78,12 @@ class Selector final : public DualObject<IHmiLangSelect, IConnectionPointContain
     });
   }
 
-  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override {
-    IConnectionPoint* list[] = {&point_};
-    return enumerateConnectionPoints(list, 1, points);
-  }
-  HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
-    ConnectionPoint* list[] = {&point_};
-    return findConnectionPoint(list, 1, iid, point);
-  }
-
-  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
-    if (!info) return E_POINTER;
-    return moduleTypeInfo(CLSID_HmiLangSelect, info);
-  }
-  HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override {
-    if (!guid) return E_POINTER;
-    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
-    *guid = DIID__HmiLangSelectEvents;
-    return S_OK;
-  }
-
- protected:
-  void* queryExtra(REFIID iid) override {
-    if (iid == IID_IConnectionPointContainer) return static_cast<IConnectionPointContainer*>(this);
-    if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) return static_cast<IProvideClassInfo2*>(this);
-    return nullptr;
-  }
-
  private:
   std::shared_ptr<ILanguageSelector> selector_;
-  ConnectionPoint point_;
 };
 
 }  // namespace
 
-HRESULT createSelector(REFIID iid, void** object) {
-  Selector* created = new Selector();
-  HRESULT hr = created->QueryInterface(iid, object);
-  created->Release();
-  return hr;
-}
+HRESULT createSelector(REFIID iid, void** object) { return createObject<Selector>(iid, object); }
 
 }  // namespace kw::win

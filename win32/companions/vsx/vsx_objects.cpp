@@ -1,12 +1,9 @@
 #include "companions/vsx/vsx_objects.h"
 
-#include <ocidl.h>
-
-#include <new>
-
-#include "com/connection_point.h"
+#include "com/class_factory.h"
 #include "com/dual_object.h"
 #include "com/errors.h"
+#include "com/event_source.h"
 #include "com/late_bound.h"
 #include "com/strings.h"
 #include "com/variants.h"
@@ -32,16 +29,6 @@ HRESULT setBstr(BSTR* out, const String& text) {
   if (!out) return E_POINTER;
   *out = Bstr(text).release();
   return S_OK;
-}
-
-template <class T>
-HRESULT create(REFIID iid, void** object) {
-  // The simulated creation may fail (a planned failure); the class factory
-  // turns the exception into the creation's result.
-  T* created = new T();
-  HRESULT hr = created->QueryInterface(iid, object);
-  created->Release();
-  return hr;
 }
 
 class Global final : public DualObject<IVSXGlobal> {
@@ -193,14 +180,14 @@ class Station final : public DualObject<::IVSXStation> {
   std::shared_ptr<kw::IVSXStation> station_;
 };
 
-class DataAccess final : public DualObject<IVSXDataAccess, IConnectionPointContainer, IProvideClassInfo2>,
-                         private IDataAccessEvents {
+class DataAccess final : public EventSource<IVSXDataAccess>, private IDataAccessEvents {
  public:
-  DataAccess() : access_(simulatedServer().createDataAccess()), point_(*identity(), *this, DIID__IVSXDataAccessEvents) {
+  DataAccess()
+      : EventSource(CLSID_VSXDataAccess, DIID__IVSXDataAccessEvents), access_(simulatedServer().createDataAccess()) {
     // The simulation sees one sink while any COM sink is connected.
-    point_.setHooks([this] { access_->advise(this); }, [this] { access_->unadvise(this); });
+    events().setHooks([this] { access_->advise(this); }, [this] { access_->unadvise(this); });
   }
-  ~DataAccess() override { point_.disconnectAll(); }
+  ~DataAccess() override { events().disconnectAll(); }
 
   HRESULT STDMETHODCALLTYPE get_ValueWithTimeout(BSTR name, LONG timeout, VARIANT* value) override {
     return comMethod(IID_IVSXDataAccess, [&] {
@@ -237,49 +224,23 @@ class DataAccess final : public DualObject<IVSXDataAccess, IConnectionPointConta
     });
   }
 
-  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override {
-    IConnectionPoint* list[] = {&point_};
-    return enumerateConnectionPoints(list, 1, points);
-  }
-  HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
-    ConnectionPoint* list[] = {&point_};
-    return findConnectionPoint(list, 1, iid, point);
-  }
-
-  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
-    if (!info) return E_POINTER;
-    return moduleTypeInfo(CLSID_VSXDataAccess, info);
-  }
-  HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override {
-    if (!guid) return E_POINTER;
-    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
-    *guid = DIID__IVSXDataAccessEvents;
-    return S_OK;
-  }
-
- protected:
-  void* queryExtra(REFIID iid) override {
-    if (iid == IID_IConnectionPointContainer) return static_cast<IConnectionPointContainer*>(this);
-    if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) return static_cast<IProvideClassInfo2*>(this);
-    return nullptr;
-  }
-
  private:
   void Notify(const String& strVarName) override {
     Arguments args;
     args.value(strVarName);
-    point_.fire(1, args);
+    events().fire(1, args);
   }
 
   std::shared_ptr<IDataAccess> access_;
-  ConnectionPoint point_;
 };
 
 }  // namespace
 
-HRESULT createGlobal(REFIID iid, void** object) { return create<Global>(iid, object); }
-HRESULT createServer(REFIID iid, void** object) { return create<Server>(iid, object); }
-HRESULT createStation(REFIID iid, void** object) { return create<Station>(iid, object); }
-HRESULT createDataAccess(REFIID iid, void** object) { return create<DataAccess>(iid, object); }
+// The simulated creation may fail (a planned failure); the class factory
+// turns the exception into the creation's result.
+HRESULT createGlobal(REFIID iid, void** object) { return createObject<Global>(iid, object); }
+HRESULT createServer(REFIID iid, void** object) { return createObject<Server>(iid, object); }
+HRESULT createStation(REFIID iid, void** object) { return createObject<Station>(iid, object); }
+HRESULT createDataAccess(REFIID iid, void** object) { return createObject<DataAccess>(iid, object); }
 
 }  // namespace kw::win
