@@ -14,6 +14,7 @@
 #include "com/module.h"
 #include "com/registry.h"
 #include "com/strings.h"
+#include "companions/companion_server.h"
 #include "err_message.h"
 
 namespace kw::win {
@@ -66,26 +67,11 @@ const ClassRegistration kRegistrations[] = {
      L"1.0"},
 };
 
+// Unloaded once no object and no lock holds it.
+constexpr CompanionServer kServer(kClasses, kRegistrations, false);
+
 }  // namespace
 
+const CompanionServer& companionServer() { return kServer; }
+
 }  // namespace kw::win
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    kw::win::setModuleInstance(instance);
-    DisableThreadLibraryCalls(instance);
-  }
-  return TRUE;
-}
-
-extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-  return kw::win::getClassObject(kw::win::kClasses, 1, clsid, iid, object);
-}
-
-extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return kw::win::moduleInUse() ? S_FALSE : S_OK; }
-
-extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() { return kw::win::registerServer(kw::win::kRegistrations, 1); }
-
-extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
-  return kw::win::unregisterServer(kw::win::kRegistrations, 1);
-}

@@ -1,17 +1,18 @@
-// The entry points of HmiLanguage.dll, the stand-in language kit.
+// The classes of HmiLanguage.dll, the stand-in language kit, for the
+// companions' entry points; the kit's identifiers are defined here.
 #include <initguid.h>
 
 #include <windows.h>
 
 #include "com/class_factory.h"
-#include "com/module.h"
 #include "com/registry.h"
+#include "companions/companion_server.h"
 #include "companions/kit/kit_objects.h"
 #include "hmi_language.h"
 
-namespace {
+namespace kw::win {
 
-using namespace kw::win;
+namespace {
 
 const ClassEntry kClasses[] = {{&CLSID_HmiLangSelect, createSelector}};
 
@@ -20,23 +21,11 @@ const ClassRegistration kRegistrations[] = {
      &LIBID_HmiLanguageLib, L"1.0"},
 };
 
+// The kit's language is the process's: it stays loaded.
+constexpr CompanionServer kServer(kClasses, kRegistrations, true);
+
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    setModuleInstance(instance);
-    DisableThreadLibraryCalls(instance);
-  }
-  return TRUE;
-}
+const CompanionServer& companionServer() { return kServer; }
 
-extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-  return getClassObject(kClasses, 1, clsid, iid, object);
-}
-
-// The kit's language is the process's: it stays loaded.
-extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return S_FALSE; }
-
-extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() { return registerServer(kRegistrations, 1); }
-
-extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() { return unregisterServer(kRegistrations, 1); }
+}  // namespace kw::win

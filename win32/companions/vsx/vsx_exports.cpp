@@ -1,17 +1,18 @@
-// The entry points of VSXServer.dll, the simulated variable server.
+// The classes of VSXServer.dll, the simulated variable server, for the
+// companions' entry points; the server's identifiers are defined here.
 #include <initguid.h>
 
 #include <windows.h>
 
 #include "com/class_factory.h"
-#include "com/module.h"
 #include "com/registry.h"
+#include "companions/companion_server.h"
 #include "companions/vsx/vsx_objects.h"
 #include "vsx_server.h"
 
-namespace {
+namespace kw::win {
 
-using namespace kw::win;
+namespace {
 
 const ClassEntry kClasses[] = {
     {&CLSID_VSXGlobal, createGlobal},
@@ -28,26 +29,12 @@ const ClassRegistration kRegistrations[] = {
      L"1.0"},
 };
 
-constexpr std::size_t kCount = sizeof kClasses / sizeof kClasses[0];
+// The simulation lives as long as the process: a test reads it after the
+// control has let go of every object, so the DLL stays loaded.
+constexpr CompanionServer kServer(kClasses, kRegistrations, true);
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    setModuleInstance(instance);
-    DisableThreadLibraryCalls(instance);
-  }
-  return TRUE;
-}
+const CompanionServer& companionServer() { return kServer; }
 
-extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-  return getClassObject(kClasses, kCount, clsid, iid, object);
-}
-
-// The simulation lives as long as the process: a test reads it after the
-// control has let go of every object, so the DLL stays loaded.
-extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return S_FALSE; }
-
-extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() { return registerServer(kRegistrations, kCount); }
-
-extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() { return unregisterServer(kRegistrations, kCount); }
+}  // namespace kw::win
