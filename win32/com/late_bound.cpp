@@ -26,67 +26,50 @@ Arguments& Arguments::value(StringView text) { return value(Variant::str(String(
 
 Arguments& Arguments::boolean(bool v) { return value(Variant::boolean(v)); }
 
-Arguments& Arguments::refString(String& text) {
+Arguments::Slot& Arguments::slot(Slot::Kind kind, void* target) {
   Slot& s = slots_.emplace_back();
-  s.kind = Slot::Kind::String;
-  s.text = Bstr(text).release();
-  s.target = &text;
+  s.kind = kind;
+  s.target = target;
+  return s;
+}
+
+Arguments& Arguments::reference(VARTYPE type, void* storage) {
   VARIANTARG a;
   VariantInit(&a);
-  a.vt = VT_BYREF | VT_BSTR;
-  a.pbstrVal = &s.text;
+  a.vt = VT_BYREF | type;
+  a.byref = storage;
   args_.push_back(a);
   return *this;
+}
+
+Arguments& Arguments::refString(String& text) {
+  Slot& s = slot(Slot::Kind::String, &text);
+  s.text = Bstr(text).release();
+  return reference(VT_BSTR, &s.text);
 }
 
 Arguments& Arguments::refI2(std::int16_t& v) {
-  Slot& s = slots_.emplace_back();
-  s.kind = Slot::Kind::I2;
+  Slot& s = slot(Slot::Kind::I2, &v);
   s.i2 = v;
-  s.target = &v;
-  VARIANTARG a;
-  VariantInit(&a);
-  a.vt = VT_BYREF | VT_I2;
-  a.piVal = &s.i2;
-  args_.push_back(a);
-  return *this;
+  return reference(VT_I2, &s.i2);
 }
 
 Arguments& Arguments::refDouble(double& v) {
-  Slot& s = slots_.emplace_back();
-  s.kind = Slot::Kind::Double;
+  Slot& s = slot(Slot::Kind::Double, &v);
   s.r8 = v;
-  s.target = &v;
-  VARIANTARG a;
-  VariantInit(&a);
-  a.vt = VT_BYREF | VT_R8;
-  a.pdblVal = &s.r8;
-  args_.push_back(a);
-  return *this;
+  return reference(VT_R8, &s.r8);
 }
 
 Arguments& Arguments::refBool(bool& v) {
-  Slot& s = slots_.emplace_back();
-  s.kind = Slot::Kind::Bool;
+  Slot& s = slot(Slot::Kind::Bool, &v);
   s.b = v ? VARIANT_TRUE : VARIANT_FALSE;
-  s.target = &v;
-  VARIANTARG a;
-  VariantInit(&a);
-  a.vt = VT_BYREF | VT_BOOL;
-  a.pboolVal = &s.b;
-  args_.push_back(a);
-  return *this;
+  return reference(VT_BOOL, &s.b);
 }
 
 Arguments& Arguments::refVariant(const Variant& v) {
-  Slot& s = slots_.emplace_back();
+  Slot& s = slot(Slot::Kind::Owned, nullptr);
   toVariant(v, s.owned);
-  VARIANTARG a;
-  VariantInit(&a);
-  a.vt = VT_BYREF | VT_VARIANT;
-  a.pvarVal = &s.owned;
-  args_.push_back(a);
-  return *this;
+  return reference(VT_VARIANT, &s.owned);
 }
 
 void Arguments::writeBack() {

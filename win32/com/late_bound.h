@@ -47,6 +47,11 @@ class Arguments {
     void* target = nullptr;  // the caller's variable
     Slot() { VariantInit(&owned); }
   };
+  // A new slot that writeBack copies into target.
+  Slot& slot(Slot::Kind kind, void* target);
+  // Passes storage (inside a slot) by reference as type.
+  Arguments& reference(VARTYPE type, void* storage);
+
   std::vector<VARIANTARG> args_;
   std::deque<Slot> slots_;
 };
