@@ -6,7 +6,7 @@
 
 #include "com/errors.h"
 #include "com/late_bound.h"
-#include "com/module.h"
+#include "com/single_interface.h"
 
 namespace kw::win {
 
@@ -99,27 +99,11 @@ void ConnectionPoint::disconnectAll() {
 
 namespace {
 
-class PointEnumerator final : public IEnumConnectionPoints {
+class PointEnumerator final : public SingleInterface<IEnumConnectionPoints> {
  public:
   explicit PointEnumerator(std::vector<ComPtr<IConnectionPoint>> points, std::size_t position = 0)
       : points_(std::move(points)), position_(position) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumConnectionPoints) {
-      *object = static_cast<IEnumConnectionPoints*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG refs = --refs_;
-    if (refs == 0) delete this;
-    return refs;
-  }
   HRESULT STDMETHODCALLTYPE Next(ULONG wanted, IConnectionPoint** out, ULONG* fetched) override {
     if (!out || (wanted > 1 && !fetched)) return E_POINTER;
     ULONG n = 0;
@@ -148,8 +132,6 @@ class PointEnumerator final : public IEnumConnectionPoints {
  private:
   std::vector<ComPtr<IConnectionPoint>> points_;
   std::size_t position_;
-  ULONG refs_ = 1;
-  ModuleReference module_;
 };
 
 }  // namespace

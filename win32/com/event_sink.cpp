@@ -4,11 +4,11 @@
 
 #include "com/errors.h"
 #include "com/facet.h"
-#include "com/module.h"
+#include "com/single_interface.h"
 
 namespace kw::win {
 
-class EventSink final : public IDispatch {
+class EventSink final : public SingleInterface<IDispatch> {
  public:
   EventSink(REFIID events, EventConnection::Handler handler, IUnknown* lifeline)
       : iid_(events), handler_(std::move(handler)), lifeline_(lifeline) {}
@@ -16,23 +16,6 @@ class EventSink final : public IDispatch {
   void detach() {
     handler_ = nullptr;
     lifeline_ = nullptr;
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == iid_) {
-      *object = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG refs = --refs_;
-    if (refs == 0) delete this;
-    return refs;
   }
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -64,12 +47,14 @@ class EventSink final : public IDispatch {
     return S_OK;
   }
 
+ protected:
+  // The event interface as well: the point asks the sink for it.
+  bool answers(REFIID iid) const override { return iid == IID_IDispatch || iid == iid_; }
+
  private:
   IID iid_;
   EventConnection::Handler handler_;
   IUnknown* lifeline_;
-  ULONG refs_ = 1;
-  ModuleReference module_;
 };
 
 EventConnection::EventConnection(IUnknown* source, REFIID events, Handler handler, IUnknown* lifeline) {
