@@ -9,11 +9,6 @@ namespace kw::scenario {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> kOpNames = {
-    "create-server", "create-station", "create-dataaccess", "Start",       "Connect",
-    "AddVariable",   "RemoveVariable", "ErrorStatus",       "ValueWithTimeout-get",
-    "ValueWithTimeout-put", "ReadValue", "WriteValue", "GetText", "CurrentLanguage", "ErrMessage"};
-
 constexpr std::array<std::string_view, 21> kFieldNames = {
     "Zustand",         "Schritt",      "Zaehler",      "StationStatus",      "Verbunden",
     "AlleSenden",      "Beenden",      "ZustandAlt",   "ZustandNeu",         "Initialisiert",
@@ -219,8 +214,7 @@ class LineParser {
 
   Op op() {
     std::string w = word("an operation");
-    for (std::size_t i = 0; i < kOpNames.size(); ++i)
-      if (kOpNames[i] == w) return static_cast<Op>(i);
+    if (auto o = simOpFromName(w)) return *o;
     throw Bad{"unknown operation " + shown(w)};
   }
 
@@ -577,7 +571,7 @@ std::string_view trimmed(std::string_view s) {
 
 }  // namespace
 
-std::string_view opName(Op op) { return kOpNames[static_cast<std::size_t>(op)]; }
+std::string_view opName(Op op) { return simOpName(op); }
 std::string_view fieldName(Field f) { return kFieldNames[static_cast<std::size_t>(f)]; }
 std::string_view surfacePropertyName(SurfaceProperty p) { return kSurfaceNames[static_cast<std::size_t>(p)]; }
 

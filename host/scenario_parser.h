@@ -12,6 +12,7 @@
 
 #include "outside/text.h"
 #include "outside/variant.h"
+#include "sim/sim_op.h"
 
 namespace kw::scenario {
 
@@ -24,24 +25,8 @@ struct Value {
   std::int64_t number = 0;  // the bare number
 };
 
-// The outside operations that can fail and be counted.
-enum class Op {
-  CreateServer,
-  CreateStation,
-  CreateDataAccess,
-  Start,
-  Connect,
-  AddVariable,
-  RemoveVariable,
-  ErrorStatus,
-  ValueWithTimeoutGet,
-  ValueWithTimeoutPut,
-  ReadValue,
-  WriteValue,
-  GetText,
-  CurrentLanguage,
-  ErrMessage,
-};
+// The outside operations that can fail and be counted: the simulation's, under its names.
+using Op = SimOp;
 std::string_view opName(Op op);
 
 enum class ClickTarget { Reset, Level, LogFile, Test };

@@ -5,11 +5,6 @@
 
 namespace kw {
 
-namespace {
-// The format's operation names are the sim's: one table, two enums in the same order.
-SimOp simOp(scenario::Op op) { return *simOpFromName(scenario::opName(op)); }
-}  // namespace
-
 struct World::Impl {
   SimWorld sim;
 };
@@ -30,23 +25,23 @@ void World::setStationStatus(std::int32_t status) { impl_->sim.plant().stationSt
 
 void World::fail(scenario::Op op, const std::optional<String>& variable, std::optional<std::int64_t> count) {
   if (variable)
-    impl_->sim.fail(simOp(op), *variable, count);
+    impl_->sim.fail(op, *variable, count);
   else
-    impl_->sim.fail(simOp(op), count);
+    impl_->sim.fail(op, count);
 }
 
 void World::heal(scenario::Op op, const std::optional<String>& variable) {
   if (variable)
-    impl_->sim.calls().faults().heal(simOp(op), *variable);
+    impl_->sim.calls().faults().heal(op, *variable);
   else
-    impl_->sim.heal(simOp(op));
+    impl_->sim.heal(op);
 }
 
-bool World::failing(scenario::Op op) const { return impl_->sim.calls().faults().failing(simOp(op)); }
+bool World::failing(scenario::Op op) const { return impl_->sim.calls().faults().failing(op); }
 
 std::int64_t World::calls(scenario::Op op, const std::optional<String>& variable) const {
   const CallLog& log = impl_->sim.calls().log();
-  return variable ? log.calls(simOp(op), *variable) : log.calls(simOp(op));
+  return variable ? log.calls(op, *variable) : log.calls(op);
 }
 
 void World::resetCounts() { impl_->sim.resetCounts(); }
