@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fake_components.h"
 #include "common/temp_folder.h"
 #include "control/environment.h"
 #include "control/record.h"
@@ -39,44 +40,6 @@ class FakeSelector : public ILanguageSelector {
   }
   Variant CurrentLanguage() override { return Variant::i4(1031); }
   void onLanguageChange(std::function<void(std::int32_t)>) override {}
-};
-
-struct Report {
-  double number;
-  String description;
-  String source;
-  String text;
-  // The location text: what follows the report's last "###".
-  String location() const { return text.substr(text.rfind(u"###") + 3); }
-};
-
-class RecordingErrors : public IErrorMessageFactory {
- public:
-  std::vector<Report> reports;
-
-  std::shared_ptr<IErrorMessage> create() override { return std::make_shared<Component>(reports); }
-
- private:
-  class Component : public IErrorMessage {
-   public:
-    explicit Component(std::vector<Report>& out) : out_(out) {}
-    void ErrMessage(double& number, String& description, String& source, const String& reportText,
-                    bool) override {
-      out_.push_back({number, description, source, reportText});
-    }
-
-   private:
-    std::vector<Report>& out_;
-  };
-};
-
-// The message procedures never reach the server; any use of it is a fault.
-class NoServer : public IVariableServer {
- public:
-  std::shared_ptr<IGlobalObject> createGlobal() override { raise(rt::InvalidCall); }
-  std::shared_ptr<IVSXServer> createServer() override { raise(rt::InvalidCall); }
-  std::shared_ptr<IVSXStation> createStation() override { raise(rt::InvalidCall); }
-  std::shared_ptr<IDataAccess> createDataAccess() override { raise(rt::InvalidCall); }
 };
 
 class OneSelectorKit : public ILanguageKit {

@@ -3,7 +3,6 @@
 // that the INI routines never call but an Environment must name.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/fake_components.h"
+#include "tests/common/temp_folder.h"
 #include "control/environment.h"
-#include "outside/com_error.h"
 #include "sim/virtual_host.h"
 
 namespace kw::testing {
@@ -27,62 +27,6 @@ inline std::string utf16le(const String& text) {
   }
   return out;
 }
-
-class NoServer : public IVariableServer {
- public:
-  std::shared_ptr<IGlobalObject> createGlobal() override { raise(rt::InvalidCall); }
-  std::shared_ptr<IVSXServer> createServer() override { raise(rt::InvalidCall); }
-  std::shared_ptr<IVSXStation> createStation() override { raise(rt::InvalidCall); }
-  std::shared_ptr<IDataAccess> createDataAccess() override { raise(rt::InvalidCall); }
-};
-
-class NoKit : public ILanguageKit {
- public:
-  std::shared_ptr<ILanguageSelector> createSelector() override { raise(rt::InvalidCall); }
-};
-
-struct Report {
-  double number;
-  String description;
-  String source;
-  String text;
-};
-
-// Keeps every report it receives.
-class RecordingErrors : public IErrorMessageFactory {
- public:
-  std::vector<Report> reports;
-  std::shared_ptr<IErrorMessage> create() override { return std::make_shared<Sink>(reports); }
-
- private:
-  class Sink : public IErrorMessage {
-   public:
-    explicit Sink(std::vector<Report>& out) : out_(out) {}
-    void ErrMessage(double& number, String& description, String& source, const String& text, bool) override {
-      out_.push_back({number, description, source, text});
-    }
-
-   private:
-    std::vector<Report>& out_;
-  };
-};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kw_ini_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Files by their bare name inside the folder; the control sees them under
 // backslash names as it builds them.
