@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/control_world.h"
+#include "common/fake_components.h"
 
 namespace kw {
 namespace {
@@ -121,18 +122,9 @@ TEST(ControlTeardown, AFailedStateWriteThroughTerminateIsReportedAndEndsThatRun)
   EXPECT_EQ(w.world.server().liveObjects(ServerObject::DataAccess), 0);
 }
 
-// A variable server that is not installed: every creation fails.
-class MissingServer : public IVariableServer {
- public:
-  std::shared_ptr<IGlobalObject> createGlobal() override { raise(rt::InvalidCall); }
-  std::shared_ptr<IVSXServer> createServer() override { raise(rt::InvalidCall); }
-  std::shared_ptr<IVSXStation> createStation() override { raise(rt::InvalidCall); }
-  std::shared_ptr<IDataAccess> createDataAccess() override { raise(rt::InvalidCall); }
-};
-
 TEST(ControlTeardown, DestructionWithoutAVariableServerNeverThrows) {
   ControlWorld w;
-  MissingServer missing;
+  testing::NoServer missing;
   Environment env{w.host, missing, w.world.kit(), w.world.errors(), w.module};
   {
     OCR c(env);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/fake_components.h"
+#include "common/temp_folder.h"
 #include "control/environment.h"
 #include "control/record.h"
 #include "messages/log_writer.h"
@@ -23,23 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using FileOp = VirtualHost::FileOp;
-
-// The log writer reaches nothing but the host.
-class NoServer : public IVariableServer {
- public:
-  std::shared_ptr<IGlobalObject> createGlobal() override { raise(429); }
-  std::shared_ptr<IVSXServer> createServer() override { raise(429); }
-  std::shared_ptr<IVSXStation> createStation() override { raise(429); }
-  std::shared_ptr<IDataAccess> createDataAccess() override { raise(429); }
-};
-class NoKit : public ILanguageKit {
- public:
-  std::shared_ptr<ILanguageSelector> createSelector() override { return nullptr; }
-};
-class NoErrors : public IErrorMessageFactory {
- public:
-  std::shared_ptr<IErrorMessage> create() override { return nullptr; }
-};
 
 std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -74,9 +59,10 @@ class Log {
   }
   void write(const std::string& text) { SchreibeLog(u16(text), u"S", 0, daten); }
 
-  NoServer server;
-  NoKit kit;
-  NoErrors errors;
+  // The log writer reaches nothing but the host.
+  testing::NoServer server;
+  testing::NoKit kit;
+  testing::RecordingErrors errors;
   ModuleState module;
   VirtualHost host;
   Environment env;
@@ -87,10 +73,6 @@ class Log {
 class ReductionCrash : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("kw_logcrash_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root);
     // Just under the limit: the next line carries the log over it.
     for (int i = 1; content.size() < 1000; ++i) {
       char line[64];
@@ -99,7 +81,6 @@ class ReductionCrash : public ::testing::Test {
     }
     ASSERT_LT(content.size(), 1024u);
   }
-  void TearDown() override { fs::remove_all(root); }
 
   // A fresh folder holding the log as it was before the line that reduces it.
   fs::path prepared(const std::string& name) {
@@ -153,7 +134,8 @@ class ReductionCrash : public ::testing::Test {
   }
 
   static constexpr const char* kNewLine = "the line that carries the log over its limit";
-  fs::path root;
+  testing::TempFolder folder_;
+  const fs::path root{folder_.path()};
   std::string content;
 };
 
