@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "posix/posix_files.h"
+#include "tests/common/temp_folder.h"
 
 namespace kw {
 namespace {
@@ -35,13 +36,8 @@ TEST(PosixRegional, StrftimeFormatsBecomePictures) {
 
 class PosixHostTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kw_posix_host_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  std::string folder;
+  testing::TempFolder temp;
+  const std::string folder = temp.path();
 };
 
 TEST_F(PosixHostTest, TimersFireWhenDueAndNotWhileStopped) {

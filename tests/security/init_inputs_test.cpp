@@ -3,13 +3,13 @@
 // folder with blanks, naming a log folder with blanks, is read, written and
 // handed to the editor whole.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
 
+#include "common/temp_folder.h"
 #include "control/ocr.h"
 #include "posix/posix_files.h"
 #include "sim/sim_error_messages.h"
@@ -43,14 +43,6 @@ struct Hosted {
 
 class InitInputs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root = fs::temp_directory_path() / ("kw_security_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root);
-  }
-  void TearDown() override { fs::remove_all(root); }
-
   // Every file below root, as paths relative to it.
   std::vector<std::string> filesBelowRoot() const {
     std::vector<std::string> out;
@@ -59,7 +51,8 @@ class InitInputs : public ::testing::Test {
     return out;
   }
 
-  fs::path root;
+  testing::TempFolder folder_;
+  const fs::path root{folder_.path()};
 };
 
 // A regular line or the reduction's marker line; nothing else.

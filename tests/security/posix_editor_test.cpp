@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "posix/posix_files.h"
 #include "posix/posix_host.h"
 
@@ -22,9 +22,6 @@ namespace fs = std::filesystem;
 class PosixEditor : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("kw_editor_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
     // A stand-in editor that writes down the arguments it was given, one a line.
     editor = root / "editor.sh";
     std::ofstream(editor) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << (root / "args").string()
@@ -32,10 +29,7 @@ class PosixEditor : public ::testing::Test {
     fs::permissions(editor, fs::perms::owner_all);
     setenv("VISUAL", editor.c_str(), 1);
   }
-  void TearDown() override {
-    unsetenv("VISUAL");
-    fs::remove_all(root);
-  }
+  void TearDown() override { unsetenv("VISUAL"); }
 
   // Starts the editor as the log-file button does and waits for it.
   std::vector<std::string> argumentsFor(const String& logName) {
@@ -50,7 +44,9 @@ class PosixEditor : public ::testing::Test {
     return args;
   }
 
-  fs::path root, editor;
+  testing::TempFolder folder_;
+  const fs::path root{folder_.path()};
+  fs::path editor;
 };
 
 TEST_F(PosixEditor, TheLogNameIsOneArgumentAndNothingInItRuns) {

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "common/temp_folder.h"
 #include "sim/default_texts.h"
 #include "sim/text_file.h"
 
@@ -75,9 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"1 @A = \xC0\xAF\n", 1, "UTF-8"}));
 
 TEST(TextFile, LoadsAFileAndReportsOneItCannotRead) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("kw_sim_texts_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::create_directories(dir);
+  testing::TempFolder folder;
+  const std::filesystem::path dir = folder.path();
   auto path = (dir / "texts.txt").string();
   {
     std::ofstream out(path, std::ios::binary);
@@ -92,7 +92,6 @@ TEST(TextFile, LoadsAFileAndReportsOneItCannotRead) {
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->line, 0u);
   EXPECT_NE(missing->message().find("none.txt"), std::string::npos);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(DefaultTexts, GermanAndEnglishForEveryKeyTheControlShows) {

@@ -6,7 +6,6 @@
 //
 // CI runs a fixed seed. A long run: KW_SOAK_SEED=<seed> KW_SOAK_PASSES=<n>.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "common/temp_folder.h"
 #include "control/ocr.h"
 #include "posix/posix_files.h"
 #include "sim/sim_error_messages.h"
@@ -320,9 +320,8 @@ class Soak {
 TEST(FaultSoak, InvariantsHoldThroughAFaultySchedule) {
   const auto seed = static_cast<std::uint64_t>(envNumber("KW_SOAK_SEED", kCiSeed));
   const std::int64_t passes = envNumber("KW_SOAK_PASSES", kCiPasses);
-  const fs::path folder = fs::temp_directory_path() / ("kw_soak_" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const testing::TempFolder temp;
+  const fs::path folder = temp.path();
   const auto began = std::chrono::steady_clock::now();
   std::int64_t done = 0;
   std::map<std::string, std::string> failures;
@@ -350,7 +349,6 @@ TEST(FaultSoak, InvariantsHoldThroughAFaultySchedule) {
     EXPECT_GT(requests, 0);
     EXPECT_GT(sends, 0);
   }
-  fs::remove_all(folder);
 }
 
 }  // namespace
