@@ -1,7 +1,6 @@
 #include "ocx/ocr_object.h"
 
-#include <new>
-
+#include "com/class_factory.h"
 #include "surface/control_ids.h"
 
 namespace kw::win {
@@ -241,12 +240,6 @@ void OcrObject::click(int id) {
   }
 }
 
-HRESULT createOcrObject(REFIID iid, void** object) {
-  OcrObject* created = new (std::nothrow) OcrObject();
-  if (!created) return E_OUTOFMEMORY;
-  HRESULT hr = created->QueryInterface(iid, object);
-  created->Release();
-  return hr;
-}
+HRESULT createOcrObject(REFIID iid, void** object) { return createObject<OcrObject>(iid, object); }
 
 }  // namespace kw::win
