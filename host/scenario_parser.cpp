@@ -212,6 +212,15 @@ class LineParser {
     if (!atEnd()) throw Bad{"unexpected " + describeToken(peek()) + " at the end of the command"};
   }
 
+  // The next word as the entry of a table of names, in the order of E.
+  template <class E, std::size_t N>
+  E named(const std::array<std::string_view, N>& names, const std::string& expected, const std::string& kind) {
+    std::string w = word(expected);
+    for (std::size_t i = 0; i < N; ++i)
+      if (names[i] == w) return static_cast<E>(i);
+    throw Bad{"unknown " + kind + " " + shown(w)};
+  }
+
   Op op() {
     std::string w = word("an operation");
     if (auto o = simOpFromName(w)) return *o;
@@ -293,24 +302,18 @@ Action LineParser::expectation(int depth) {
     return cmd::ExpectServer{std::move(n), std::move(v)};
   }
   if (what == "field") {
-    std::string f = word("a field name");
-    std::size_t i = 0;
-    while (i < kFieldNames.size() && kFieldNames[i] != f) ++i;
-    if (i == kFieldNames.size()) throw Bad{"unknown field " + shown(f)};
+    auto f = named<Field>(kFieldNames, "a field name", "field");
     Value v = value(NumberRoom::I4, depth);
     noArray(v, "a field");
     end();
-    return cmd::ExpectField{static_cast<Field>(i), std::move(v)};
+    return cmd::ExpectField{f, std::move(v)};
   }
   if (what == "surface") {
-    std::string p = word("CONTROL.PROPERTY");
-    std::size_t i = 0;
-    while (i < kSurfaceNames.size() && kSurfaceNames[i] != p) ++i;
-    if (i == kSurfaceNames.size()) throw Bad{"unknown surface property " + shown(p)};
+    auto p = named<SurfaceProperty>(kSurfaceNames, "CONTROL.PROPERTY", "surface property");
     Value v = value(NumberRoom::I4, depth);
     noArray(v, "a surface property");
     end();
-    return cmd::ExpectSurface{static_cast<SurfaceProperty>(i), std::move(v)};
+    return cmd::ExpectSurface{p, std::move(v)};
   }
   if (what == "log-count") {
     cmd::ExpectLogCount c;
