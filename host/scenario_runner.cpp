@@ -286,11 +286,17 @@ class Run {
     return Variant();
   }
 
-  void act(int line, const cmd::ExpectField& a) {
-    std::string what = "expected field " + std::string(fieldName(a.field)) + " " + written(a.value);
+  // An expectation on what the control holds; read takes it from the control.
+  template <class Read>
+  void expectOfControl(int line, const std::string& what, const Value& expected, Read read) {
     if (!control_) return fail(line, what + ", found no control");
-    Variant v = fieldValue(*control_, a.field);
-    if (!sameByValue(v, a.value)) fail(line, what + ", found " + bare(v));
+    Variant v = read(*control_);
+    if (!sameByValue(v, expected)) fail(line, what + ", found " + bare(v));
+  }
+
+  void act(int line, const cmd::ExpectField& a) {
+    expectOfControl(line, "expected field " + std::string(fieldName(a.field)) + " " + written(a.value), a.value,
+                    [&](const OCR& c) { return fieldValue(c, a.field); });
   }
 
   static Variant surfaceValue(const OCR& c, SurfaceProperty p) {
@@ -310,10 +316,9 @@ class Run {
   }
 
   void act(int line, const cmd::ExpectSurface& a) {
-    std::string what = "expected surface " + std::string(surfacePropertyName(a.property)) + " " + written(a.value);
-    if (!control_) return fail(line, what + ", found no control");
-    Variant v = surfaceValue(*control_, a.property);
-    if (!sameByValue(v, a.value)) fail(line, what + ", found " + bare(v));
+    expectOfControl(line,
+                    "expected surface " + std::string(surfacePropertyName(a.property)) + " " + written(a.value),
+                    a.value, [&](const OCR& c) { return surfaceValue(c, a.property); });
   }
 
   void act(int line, const cmd::ExpectLogCount& a) {
