@@ -13,17 +13,9 @@ constexpr std::int16_t kLogDetail = 2;
 
 void OCR::SonderDatenPLCtoVSX(const std::shared_ptr<IDataAccess>& dataAccess,
                               const std::shared_ptr<ILanguageSelector>& hmiLanguage, const String& Ort) {
-  String ort;
-  String progress;
-  Guard g(env, u"");
-  auto setProgress = [&](String text) {
-    progress = std::move(text);
-    g.setLocation(ort + u" " + progress);
-  };
-  g([&] {
-    ort = Ort + u".SonderDatenPLCtoVSX";
-    setProgress(u"");
-  });
+  ProgressGuard g(env, Ort, u".SonderDatenPLCtoVSX");
+  const String& ort = g.ort();
+  const String& progress = g.progress();
 
   if (Daten.Zustand != 1) return;
 
@@ -34,7 +26,7 @@ void OCR::SonderDatenPLCtoVSX(const std::shared_ptr<IDataAccess>& dataAccess,
   g([&] { offered = globalObject(env).ReadValue(sendName).equalsTrue(); });
   if (!offered) return;
 
-  g([&] { setProgress(progressFromPlcRequest(ServerVariablen(1))); });
+  g([&] { g.setProgress(progressFromPlcRequest(ServerVariablen(1))); });
   g([&] { SetzeKommZeile(timeOfDayText(env) + u" " + progress, timeOfDay(env), kLogDetail, kFalse, Daten, ort, hmiLanguage); });
 
   // A reset may run in here; Zustand then is no longer 1.
@@ -68,7 +60,7 @@ void OCR::SonderDatenPLCtoVSX(const std::shared_ptr<IDataAccess>& dataAccess,
   });
   if (!stored) return;
 
-  g([&] { setProgress(progressFromPlcWrite(ServerVariablen(1))); });
+  g([&] { g.setProgress(progressFromPlcWrite(ServerVariablen(1))); });
   bool written = transferGuarded(Daten, progress, ort, g.location(), hmiLanguage, [&] {
     ServerVariable& v = ServerVariablen(1);
     String name = v.LeseName;

@@ -27,4 +27,16 @@ String progressFromPlcWrite(const ServerVariable& v) { return u"DataPLCtoVSX wri
 
 String timeOfDayText(Environment& env) { return formatTime(timeOfDay(env), env.host.regional()); }
 
+ProgressGuard::ProgressGuard(Environment& env, const String& callerOrt, StringView procedure) : Guard(env, u"") {
+  (*this)([&] {
+    ort_ = callerOrt + String(procedure);
+    setProgress(u"");
+  });
+}
+
+void ProgressGuard::setProgress(String text) {
+  progress_ = std::move(text);
+  setLocation(ort_ + u" " + progress_);
+}
+
 }  // namespace kw

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "control/record.h"
+#include "support/error_report.h"
 
 namespace kw {
 
@@ -22,6 +23,20 @@ String progressFromPlcRequest(const ServerVariable& v);
 
 // "DataPLCtoVSX write " and the tail.
 String progressFromPlcWrite(const ServerVariable& v);
+
+// The report guard of one transfer call: its reports carry the call's
+// location text, a blank and the progress text reached so far.
+class ProgressGuard : public Guard {
+ public:
+  ProgressGuard(Environment& env, const String& callerOrt, StringView procedure);
+  const String& ort() const { return ort_; }
+  const String& progress() const { return progress_; }
+  void setProgress(String text);
+
+ private:
+  String ort_;
+  String progress_;
+};
 
 // The present time of day in the system's time format, which the transfers'
 // communication lines begin with.

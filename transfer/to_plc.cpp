@@ -16,18 +16,9 @@ constexpr StringView kCrLf = u"\r\n";
 
 void OCR::SonderDatenVSXtoPLC(const String&, const std::shared_ptr<IDataAccess>& dataAccess,
                               const std::shared_ptr<ILanguageSelector>& hmiLanguage, const String& Ort) {
-  String ort;
-  String progress;
-  Guard g(env, u"");
-  // Reports carry the stage the call has reached.
-  auto setProgress = [&](String text) {
-    progress = std::move(text);
-    g.setLocation(ort + u" " + progress);
-  };
-  g([&] {
-    ort = Ort + u".SonderDatenVSXtoPLC";
-    setProgress(u"");
-  });
+  ProgressGuard g(env, Ort, u".SonderDatenVSXtoPLC");
+  const String& ort = g.ort();
+  const String& progress = g.progress();
 
   auto readTemplate = [&] {
     return transferGuarded(Daten, progress, ort, g.location(), hmiLanguage, [&] {
@@ -41,13 +32,13 @@ void OCR::SonderDatenVSXtoPLC(const String&, const std::shared_ptr<IDataAccess>&
       SetzeKommZeile(timeOfDayText(env) + u" DataVSXtoPLC Init " + ServerVariablen(1).Bezeichnung, timeOfDay(env), 0,
                      kFalse, Daten, ort, hmiLanguage);
     });
-    g([&] { setProgress(progressToPlc(u'A', ServerVariablen(1))); });
+    g([&] { g.setProgress(progressToPlc(u'A', ServerVariablen(1))); });
     if (Daten.Zustand == 1) readTemplate();
     if (Daten.Zustand == 1) {
       g([&] {
         const ServerVariable& v = ServerVariablen(1);
         if (CheckVar(v.Wert, v.Dimension, ort, env) == kFalse) {
-          setProgress(progress + u" wrong dimension");
+          g.setProgress(progress + u" wrong dimension");
           raise(kWrongDimension, u"Code template has the wrong dimension");
         }
       });
@@ -68,7 +59,7 @@ void OCR::SonderDatenVSXtoPLC(const String&, const std::shared_ptr<IDataAccess>&
   g([&] { requested = globalObject(env).ReadValue(readName).equalsTrue(); });
   if (!requested) return;
 
-  g([&] { setProgress(progressToPlc(u'B', ServerVariablen(1))); });
+  g([&] { g.setProgress(progressToPlc(u'B', ServerVariablen(1))); });
   g([&] { SetzeKommZeile(timeOfDayText(env) + u" " + progress, timeOfDay(env), kLogDetail, kFalse, Daten, ort, hmiLanguage); });
   if (Daten.Zustand != 1) return;
 
@@ -77,7 +68,7 @@ void OCR::SonderDatenVSXtoPLC(const String&, const std::shared_ptr<IDataAccess>&
   if (!readTemplate()) return;
 
   String blocks[2];
-  g([&] { setProgress(progressToPlc(u'C', ServerVariablen(1))); });
+  g([&] { g.setProgress(progressToPlc(u'C', ServerVariablen(1))); });
   // Both blocks must be there before anything is written.
   bool shaped = g([&] {
     const Variant& t = ServerVariablen(1).Wert;
@@ -96,14 +87,14 @@ void OCR::SonderDatenVSXtoPLC(const String&, const std::shared_ptr<IDataAccess>&
     String& rest = blocks[e];
     std::size_t cut;
     while ((cut = rest.find(kCrLf)) != String::npos && l < 3) {
-      g([&] { setProgress(progressCut(u'D', ServerVariablen(1), e, rest, l)); });
+      g([&] { g.setProgress(progressCut(u'D', ServerVariablen(1), e, rest, l)); });
       g([&] {
         lines[l] = trimSpaces(StringView(rest).substr(0, cut));
         rest.erase(0, cut + kCrLf.size());
       });
       ++l;
     }
-    g([&] { setProgress(progressCut(u'E', ServerVariablen(1), e, rest, l)); });
+    g([&] { g.setProgress(progressCut(u'E', ServerVariablen(1), e, rest, l)); });
     g([&] { lines[l] = trimSpaces(rest); });
     for (int k = 1; k <= 3; ++k) {
       allWritten &= g([&] {
