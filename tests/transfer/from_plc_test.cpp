@@ -10,6 +10,7 @@ using testing::kSend;
 using testing::kTemplate;
 using testing::plcText;
 using testing::q;
+using testing::TemplateCase;
 using testing::templateOf;
 using testing::TransferWorld;
 
@@ -144,12 +145,7 @@ TEST(TransferFromPlc, FailedSendFlagReadEndsTheCall) {
   EXPECT_EQ(w.world.callCount(SimOp::ValueWithTimeoutPut), 0);
 }
 
-struct HeldCase {
-  const char* name;
-  Variant value;
-};
-
-class HeldTemplateAtASend : public ::testing::TestWithParam<HeldCase> {};
+class HeldTemplateAtASend : public ::testing::TestWithParam<TemplateCase> {};
 
 // Written back, such a template would replace the server's template with
 // something that is not one; it stays held, and the flag stays set.
@@ -168,8 +164,8 @@ TEST_P(HeldTemplateAtASend, IsNotWrittenBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HeldTemplateAtASend,
-                         ::testing::Values(HeldCase{"NeverRead", Variant()}, HeldCase{"NoArray", Variant::str(u"x")},
-                                           HeldCase{"TooShort", templateOf({u"a"})}),
+                         ::testing::Values(TemplateCase{"NeverRead", Variant()}, TemplateCase{"NoArray", Variant::str(u"x")},
+                                           TemplateCase{"TooShort", templateOf({u"a"})}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TransferFromPlc, ResetWhileMessagesAreProcessedReadsAndWritesNothing) {

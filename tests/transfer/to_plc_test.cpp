@@ -10,6 +10,7 @@ using testing::kSend;
 using testing::kTemplate;
 using testing::plcText;
 using testing::q;
+using testing::TemplateCase;
 using testing::templateOf;
 using testing::TransferWorld;
 
@@ -127,12 +128,7 @@ TEST(TransferToPlc, BothFlagsSetWhileSendingAllDoesNothingBeyondTheSendAllBlock)
                                                        "ReadValue " + q(kSend)}));
 }
 
-struct ShapeCase {
-  const char* name;
-  Variant value;
-};
-
-class WrongShape : public ::testing::TestWithParam<ShapeCase> {};
+class WrongShape : public ::testing::TestWithParam<TemplateCase> {};
 
 // Upper bound 0, no array at all, nothing on the server: each is error 1 of
 // the send-all pass, with " wrong dimension" at the end of the location.
@@ -156,10 +152,10 @@ TEST_P(WrongShape, IsErrorOneInTheSendAllPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WrongShape,
-                         ::testing::Values(ShapeCase{"UpperBoundZero", templateOf({u"only one"})},
-                                           ShapeCase{"NoArray", Variant::str(u"a\r\nb")},
-                                           ShapeCase{"Number", Variant::i2(7)},
-                                           ShapeCase{"NeverSet", Variant()}),
+                         ::testing::Values(TemplateCase{"UpperBoundZero", templateOf({u"only one"})},
+                                           TemplateCase{"NoArray", Variant::str(u"a\r\nb")},
+                                           TemplateCase{"Number", Variant::i2(7)},
+                                           TemplateCase{"NeverSet", Variant()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TransferToPlc, RequestWhileZustandIsNotOneLogsLineBAndChangesNothingInThePlc) {
@@ -250,12 +246,7 @@ TEST(TransferToPlc, FailedFlagReadEndsTheCallAfterItsReport) {
   }
 }
 
-struct HeldCase {
-  const char* name;
-  Variant value;
-};
-
-class HeldTemplateAtARequest : public ::testing::TestWithParam<HeldCase> {};
+class HeldTemplateAtARequest : public ::testing::TestWithParam<TemplateCase> {};
 
 // At a request, a template without element 0 or 1 is reported once and
 // writes nothing; the cycle goes on undisturbed.
@@ -274,9 +265,9 @@ TEST_P(HeldTemplateAtARequest, EndsTheCallAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HeldTemplateAtARequest,
-                         ::testing::Values(HeldCase{"NeverSet", Variant()}, HeldCase{"NoArray", Variant::str(u"x")},
-                                           HeldCase{"TooShort", templateOf({u"a"})},
-                                           HeldCase{"BlockIsAnArray", Variant::array({templateOf({u"a"}), Variant::str(u"b")})}),
+                         ::testing::Values(TemplateCase{"NeverSet", Variant()}, TemplateCase{"NoArray", Variant::str(u"x")},
+                                           TemplateCase{"TooShort", templateOf({u"a"})},
+                                           TemplateCase{"BlockIsAnArray", Variant::array({templateOf({u"a"}), Variant::str(u"b")})}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The others are still written, but the request stays set: the PLC must not

@@ -104,4 +104,10 @@ struct TransferWorld : ControlWorld {
 
 inline std::string q(const String& name) { return Variant::str(name).describe(); }
 
+// A row of a table of template values, named for the test's name.
+struct TemplateCase {
+  const char* name;
+  Variant value;
+};
+
 }  // namespace kw::testing
