@@ -2,9 +2,10 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Usage: tools/install-deps.sh [run|test]
 set -euo pipefail
-want=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
+want=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmodbus-dev)
 if [ "${1:-run}" = test ]; then
-  want+=(clang libclang-rt-14-dev mingw-w64 mingw-w64-tools wine wine64 libwine-dev xvfb xauth)
+  want+=(clang libclang-rt-14-dev mingw-w64 mingw-w64-tools wine wine64 libwine-dev xvfb xauth
+         python3-pymodbus mbpoll tmux nsis)
 fi
 missing=()
 for p in "${want[@]}"; do
