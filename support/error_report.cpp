@@ -1,5 +1,6 @@
 #include "support/error_report.h"
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -18,8 +19,8 @@ ComError currentError() noexcept {
 }
 
 String reportsDroppedText(std::int32_t dropped) {
-  return decimal(dropped) + u" error reports dropped: more than " + decimal(static_cast<std::int32_t>(kMaxPendingReports)) +
-         u" were waiting while a report was under way";
+  return decimal(dropped) + (dropped == 1 ? u" error report" : u" error reports") + u" dropped: more than " +
+         decimal(static_cast<std::int32_t>(kMaxPendingReports)) + u" were waiting while a report was under way";
 }
 
 namespace {
@@ -58,12 +59,13 @@ void queue(ModuleState& m, double number, const String& description, const Strin
     std::size_t waiting = 0;
     for (const auto& p : m.pending)
       if (p.dropped == 0) ++waiting;
-    if (waiting < kMaxPendingReports)
+    if (waiting < kMaxPendingReports) {
       m.pending.push_back(PendingReport{number, description, source, location, 0});
-    else if (!m.pending.empty() && m.pending.back().dropped > 0)
-      m.pending.back().dropped += m.pending.back().dropped < 2147483647 ? 1 : 0;
-    else
+    } else if (!m.pending.empty() && m.pending.back().dropped > 0) {
+      if (m.pending.back().dropped < INT32_MAX) ++m.pending.back().dropped;
+    } else {
       m.pending.push_back(PendingReport{0, {}, {}, {}, 1});
+    }
   } catch (...) {
     // No memory for the queue: this report is lost.
   }

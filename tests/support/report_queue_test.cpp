@@ -108,6 +108,7 @@ TEST(ReportQueue, OverflowIsCountedAndReportedOnceWhereTheDroppedReportsStood) {
   const auto& notice = m.reports()[kMaxPendingReports + 1];
   EXPECT_EQ(notice.number, kReportsDropped);
   EXPECT_EQ(notice.description, u"10 error reports dropped: more than 64 were waiting while a report was under way");
+  EXPECT_EQ(reportsDroppedText(1), u"1 error report dropped: more than 64 were waiting while a report was under way");
   EXPECT_EQ(notice.source, u"KW_OCR");
   EXPECT_FALSE(notice.firstCall);
   EXPECT_TRUE(m.w.module.pending.empty());
