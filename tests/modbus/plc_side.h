@@ -16,6 +16,11 @@ class PlcSide {
   explicit PlcSide(int port) : ctx_(modbus_new_tcp("127.0.0.1", port)) {
     if (!ctx_) throw std::runtime_error("no libmodbus context");
     modbus_set_response_timeout(ctx_, 2, 0);
+    reconnect();
+  }
+  // After the server dropped every connection.
+  void reconnect() {
+    modbus_close(ctx_);
     if (modbus_connect(ctx_) != 0) throw std::runtime_error(std::string("PLC side: ") + modbus_strerror(errno));
   }
   ~PlcSide() {
