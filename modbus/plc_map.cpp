@@ -1,5 +1,6 @@
 #include "modbus/plc_map.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -26,13 +27,13 @@ std::vector<std::string_view> words(std::string_view s) {
   return out;
 }
 
-// Decimal digits only, at most max.
+// Decimal digits only (leading zeros too), at most max.
 std::optional<long> number(std::string_view s, long max) {
-  if (s.empty() || s.size() > 9) return std::nullopt;
+  if (s.empty()) return std::nullopt;
   long v = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
+    v = std::min(v * 10 + (c - '0'), max + 1);
   }
   if (v > max) return std::nullopt;
   return v;
