@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """A Modbus TCP server on 127.0.0.1 for the tests and the benchmark.
 
-  plc_server.py [--mode MODE] [--limit SECONDS]
+  plc_server.py [--mode MODE] [--port N] [--limit SECONDS]
 
-Binds a free port on 127.0.0.1 and prints "PORT <n>" on its first line.
+Binds port N (by default a free one) on 127.0.0.1 and prints "PORT <n>"
+on its first line.
 MODE is "modbus" (pymodbus with holding registers and coils 0 to 999),
 or a server that misbehaves on purpose: "silent" (accepts, never answers),
 "short" (answers with a frame of the wrong length), "truncated" (promises
@@ -12,7 +13,8 @@ more bytes than it sends).
 Commands on stdin, one a line, each answered with "ok": "down" closes the
 listening socket and every connection, "up" listens again on the same port
 with the registers as they were. The server ends when stdin closes, and in
-any case after --limit seconds.
+any case after --limit seconds. Started from a terminal, it takes no
+commands and runs until Ctrl-C or the limit.
 """
 import argparse
 import asyncio
@@ -102,6 +104,7 @@ class RawSide:
 async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mode", default="modbus", choices=["modbus", "silent", "short", "truncated"])
+    parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--limit", type=float, default=60.0)
     args = parser.parse_args()
     logging.disable(logging.CRITICAL)
@@ -111,6 +114,7 @@ async def main():
     loop.call_later(args.limit, os._exit, 3)
 
     side = ModbusSide() if args.mode == "modbus" else RawSide(args.mode)
+    side.port = args.port
     await side.up()
     print(f"PORT {side.port}", flush=True)
 
@@ -128,6 +132,8 @@ async def main():
             pending[:] = rest
             lines.put_nowait(line.decode())
 
+    if sys.stdin.isatty():
+        await asyncio.Event().wait()
     loop.add_reader(sys.stdin.fileno(), readable)
     while True:
         line = await lines.get()
@@ -138,7 +144,10 @@ async def main():
             await side.down()
         elif command == "up":
             await side.up()
-        elif command:
+        elif not command:
+            continue
+        else:
+            print("unknown", flush=True)
             continue
         print("ok", flush=True)
     os._exit(0)
