@@ -57,6 +57,13 @@ void ModbusPlc::fail(const std::string& reason) {
   throw PlcFailure(reason);
 }
 
+void ModbusPlc::linkFailed(const std::string& reason) {
+  connection_.reset();
+  backoff_.failed(clock_());
+  linkError_ = reason;
+  fail(reason);
+}
+
 const Entry& ModbusPlc::entry(const String& name) {
   const Entry* e = map_.find(name);
   if (!e) fail("no PLC variable of that name in the map");
@@ -67,15 +74,12 @@ int ModbusPlc::connect() {
   if (connection_) return endpoint_.timeoutMs;
   const std::string address = endpoint_.host + ":" + std::to_string(endpoint_.port);
   if (std::int64_t wait = backoff_.waitMs(clock_()); wait > 0)
-    throw PlcFailure("no connection to " + address + " (" + lastError_ + "); next attempt in " + seconds(wait));
+    throw PlcFailure("no connection to " + address + " (" + linkError_ + "); next attempt in " + seconds(wait));
 
   auto started = std::chrono::steady_clock::now();
   auto c = std::make_unique<Connection>();
   c->ctx = modbus_new_tcp_pi(endpoint_.host.c_str(), std::to_string(endpoint_.port).c_str());
-  if (!c->ctx) {
-    backoff_.failed(clock_());
-    fail("cannot set up a link to " + address + ": " + modbus_strerror(errno));
-  }
+  if (!c->ctx) linkFailed("cannot set up a link to " + address + ": " + modbus_strerror(errno));
   modbus_set_slave(c->ctx, endpoint_.unit);
   setTimeout(c->ctx, endpoint_.timeoutMs);
   // The whole answer must come within the time-out, not each byte anew.
@@ -83,10 +87,9 @@ int ModbusPlc::connect() {
   errno = 0;
   if (modbus_connect(c->ctx) == -1) {
     int err = errno;
-    backoff_.failed(clock_());
     bool slow = err == 0 || err == ETIMEDOUT || err == EINPROGRESS || elapsedMs(started) >= endpoint_.timeoutMs;
-    fail("cannot connect to " + address + ": " +
-         (slow ? "no answer within " + std::to_string(endpoint_.timeoutMs) + " ms" : modbus_strerror(err)));
+    linkFailed("cannot connect to " + address + ": " +
+               (slow ? "no answer within " + std::to_string(endpoint_.timeoutMs) + " ms" : modbus_strerror(err)));
   }
   c->open = true;
   connection_ = std::move(c);
@@ -114,11 +117,8 @@ void ModbusPlc::request(const Entry& e, const char* what, const std::function<in
     backoff_.succeeded();
     fail("Modbus exception " + std::to_string(err - MODBUS_ENOBASE) + " (" + modbus_strerror(err) + ") " + where);
   }
-  connection_.reset();
-  backoff_.failed(clock_());
-  if (err == ETIMEDOUT || ms >= budget)
-    fail("no answer within " + std::to_string(endpoint_.timeoutMs) + " ms " + where);
-  fail(std::string(modbus_strerror(err)) + " " + where);
+  if (err == ETIMEDOUT || ms >= budget) linkFailed("no answer within " + std::to_string(endpoint_.timeoutMs) + " ms " + where);
+  linkFailed(std::string(modbus_strerror(err)) + " " + where);
 }
 
 Variant ModbusPlc::read(const String& name) {

@@ -60,13 +60,16 @@ class ModbusPlc : public PlcStore {
   // with an exception.
   void request(const Entry& e, const char* what, const std::function<int(Connection&)>& call);
   [[noreturn]] void fail(const std::string& reason);
+  // Closes the link and starts the wait before the next attempt.
+  [[noreturn]] void linkFailed(const std::string& reason);
 
   Endpoint endpoint_;
   Map map_;
   Clock clock_;
   Backoff backoff_;
   std::unique_ptr<Connection> connection_;
-  std::string lastError_;
+  std::string lastError_;  // of any call
+  std::string linkError_;  // why the link was closed last
   std::optional<double> roundTripMs_;
   std::vector<ReadValue> pass_, lastPass_;
 };

@@ -144,6 +144,10 @@ TEST(ModbusLink, WaitsLongerAfterEachFailedConnectionAndReconnectsByItself) {
     // Until the wait is over no attempt is made, the call fails at once.
     std::string waiting = link.failure([&] { link.plc.read(u"state"); });
     EXPECT_NE(waiting.find("next attempt in " + std::to_string(wait / 1000) + " s"), std::string::npos) << waiting;
+    // The wait names why the link went down, not a later refused value.
+    if (round > 0) {
+      EXPECT_NE(waiting.find("(" + refused), std::string::npos) << waiting;
+    }
     EXPECT_EQ(link.plc.status().retryInMs, wait);
     link.now += wait - 1;
     EXPECT_NE(link.failure([&] { link.plc.read(u"state"); }).find("next attempt in 1 s"), std::string::npos);
@@ -151,6 +155,7 @@ TEST(ModbusLink, WaitsLongerAfterEachFailedConnectionAndReconnectsByItself) {
     std::string attempt = link.failure([&] { link.plc.write(u"flag", Variant::i2(0)); });
     EXPECT_NE(attempt.find(refused), std::string::npos) << attempt;
     EXPECT_EQ(link.plc.status().lastError, attempt);
+    link.failure([&] { link.plc.write(u"state", Variant::str(u"x")); });
     wait = std::min<std::int64_t>(wait * 2, 30000);
   }
   EXPECT_EQ(wait, 30000);
