@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_calls.h"
 #include "sim/plc_store.h"
+#include "sim/sim_calls.h"
 #include "sim/sim_plant.h"
 
 namespace kw {
