@@ -183,8 +183,9 @@ TEST(ModbusLink, AServerThatMisbehavesCostsAtMostTheTimeOutPerCall) {
                                            [&] { link.plc.write(u"text", Variant::str(u"ab")); }};
     for (const auto& call : calls) {
       std::string reason;
-      // A generous bound: what is checked is that no call hangs.
-      EXPECT_LT(msOf([&] { reason = link.failure(call); }), kTimeoutMs + 800) << mode;
+      // The slack is for a loaded machine; a wait per byte (half a second
+      // in libmodbus by default) or a second request would pass it.
+      EXPECT_LT(msOf([&] { reason = link.failure(call); }), kTimeoutMs + 250) << mode;
       EXPECT_FALSE(reason.empty()) << mode;
       // Until the back-off ends, the next call does not wait at all.
       EXPECT_NE(link.failure(call).find("next attempt in"), std::string::npos) << mode;
