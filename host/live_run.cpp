@@ -322,6 +322,7 @@ class Live {
       case LineEditor::Outcome::Editing: return;
       case LineEditor::Outcome::Cancelled:
         editing_ = false;
+        editor_.clear();
         notice_ = u"edit cancelled";
         return;
       case LineEditor::Outcome::Submitted: break;

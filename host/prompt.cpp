@@ -110,6 +110,9 @@ std::optional<Edit> parseEdit(const std::string& input, const EditNames& names, 
   scenario::ParseResult parsed = scenario::parseScenario(command);
   if (!parsed.ok()) {
     error = parsed.error->reason;
+    // The usual slip: a text typed without its quotes.
+    if (command != line && rest.find('"') == std::string::npos && error.rfind("not a value", 0) == 0)
+      error += " (a text is written in quotes: " + scenario::quote(u16(rest)) + ")";
     return std::nullopt;
   }
   if (parsed.commands.size() != 1 || !allowed(parsed.commands.front().action)) {
