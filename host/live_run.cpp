@@ -278,9 +278,12 @@ class Live {
     if (help_) needColumns = std::max(needColumns, view::widestRow(text));
     if (columns < needColumns || rows < needRows) {
       // A view cut by the terminal would mislead: one line says what it needs instead.
-      text = " kw_ocr needs a terminal of " + std::to_string(needColumns) + "x" + std::to_string(needRows) +
-             " (this one is " + std::to_string(columns) + "x" + std::to_string(rows) + "); q quits\n";
-      text = text.substr(0, static_cast<std::size_t>(std::max(1, columns - 1))) + "\n";
+      std::string need = std::to_string(needColumns) + "x" + std::to_string(needRows);
+      if (!help_ && needColumns < view::viewWidth(1000)) {
+        int wide = view::viewWidth(1000);
+        need = std::to_string(wide) + "x" + std::to_string(view::rowCount(render(true, wide, rows))) + " or " + need;
+      }
+      text = " kw_ocr needs " + need + ", has " + std::to_string(columns) + "x" + std::to_string(rows) + "\n";
     }
     terminal_->draw(view::fitRows(text, columns));
   }

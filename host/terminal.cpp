@@ -127,9 +127,10 @@ void Terminal::resume() {
 void Terminal::stopProcess() {
   bool wasActive = active_ && !suspended_;
   if (wasActive) leave();
-  // The default action stops the process; the handler is back once it runs on.
+  // The default action stops the whole job, as the terminal's own Ctrl-Z
+  // would; the handler is back once it runs on.
   signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
+  kill(0, SIGTSTP);
   handle(SIGTSTP, onTstp);
   if (wasActive) enter();
 }
