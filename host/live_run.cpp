@@ -140,7 +140,7 @@ class Live {
     if (o_.serverDown) setServerDown(true);
     recordStart();
 
-    term::installSignals();
+    term::installStopSignals();
     host_.setProcessHandlers([this] { if (terminal_) terminal_->suspend(); },
                              [this] {
                                if (!terminal_) return;
@@ -163,6 +163,7 @@ class Live {
     if (!o_.ticks && o_.input.empty()) terminal = std::make_unique<term::Terminal>();
     terminal_ = terminal.get();
     bool interactive = terminal_ && terminal_->active();
+    if (interactive) term::installViewSignals();
 
     std::int64_t seconds = o_.ticks ? *o_.ticks : kHeadlessSeconds;
     // A pass restarts the timer at its end, so tick k comes a little after k seconds.

@@ -68,8 +68,11 @@ bool takeRedrawRequest() {
   return r;
 }
 
-void installSignals() {
+void installStopSignals() {
   for (int s : {SIGINT, SIGTERM, SIGHUP}) handle(s, onStop);
+}
+
+void installViewSignals() {
   handle(SIGTSTP, onTstp);
   handle(SIGCONT, onRedraw);
   handle(SIGWINCH, onRedraw);

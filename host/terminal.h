@@ -50,6 +50,9 @@ int stopSignal();
 bool takeStopProcessRequest();
 // SIGCONT or SIGWINCH since the last call: the screen must be drawn anew.
 bool takeRedrawRequest();
-void installSignals();
+// SIGINT, SIGTERM and SIGHUP end the loop.
+void installStopSignals();
+// While the view is drawn: SIGTSTP, SIGCONT and SIGWINCH are the loop's too.
+void installViewSignals();
 
 }  // namespace kw::term
