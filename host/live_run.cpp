@@ -127,7 +127,11 @@ class Live {
     world_.setTrace([this](const std::string& line) { trace_.add(line); });
   }
 
-  ~Live() { control_.reset(); }
+  ~Live() {
+    control_.reset();
+    // The module's state goes after the pane's ring and still reaches the world.
+    world_.setTrace(nullptr);
+  }
 
   World& world() { return world_; }
 
