@@ -106,6 +106,19 @@ std::string bareValue(const Variant& v) {
   }
 }
 
+// The prompt's text with the cursor shown inverse where it stands.
+std::string withCursor(const LineEditor& e) {
+  const std::string& t = e.text();
+  std::size_t at = 0;
+  for (std::size_t column = 0; at < t.size() && column < e.cursorColumn(); ++column)
+    for (++at; at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80;) ++at;
+  std::size_t end = at;
+  if (end < t.size())
+    for (++end; end < t.size() && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80;) ++end;
+  std::string under = at < t.size() ? t.substr(at, end - at) : " ";
+  return t.substr(0, at) + "\x1b[7m" + under + "\x1b[0m" + t.substr(end);
+}
+
 class Live {
  public:
   Live(const Options& o, const Setup& s)
@@ -141,8 +154,9 @@ class Live {
     world_.switchLanguage(o_.language);
     world_.setStationStatus(o_.stationStatus);
     world_.setServerVariable(names_.templateName, embeddedTemplate());
-    if (o_.serverDown) setServerDown(true);
     recordStart();
+    if (o_.serverDown) setServerDown(true);
+    record_.write("init " + std::to_string(o_.machine) + " " + std::to_string(o_.machine) + " " + scenario::quote(o_.name));
 
     term::installStopSignals();
     host_.setProcessHandlers([this] { if (terminal_) terminal_->suspend(); },
@@ -258,7 +272,7 @@ class Live {
     std::string text = mainView(ansi, columns);
     if (ansi) {
       if (editing_)
-        text += " edit> " + editor_.text() + (ansi ? "\x1b[7m \x1b[0m" : "") + "\n";
+        text += " edit> " + withCursor(editor_) + "\n";
       else
         text += view::keyHelp() + "\n";
     }
@@ -494,7 +508,6 @@ class Live {
     // A scenario's station starts at status 0, the run's at 1.
     record_.write("station status " + std::to_string(o_.stationStatus));
     record_.write("server set " + scenario::quote(names_.templateName) + " " + scenario::formatValue(embeddedTemplate()));
-    record_.write("init " + std::to_string(o_.machine) + " " + std::to_string(o_.machine) + " " + scenario::quote(o_.name));
   }
 
   void recordEnd() {

@@ -11,7 +11,8 @@ namespace kw::live {
 
 namespace {
 
-std::int64_t wholeSeconds(double oleDate) { return static_cast<std::int64_t>(std::floor(oleDate * 86400.0 + 1e-6)); }
+// The second that the control's texts show for the time: the nearest one, as the date's parts round it.
+std::int64_t wholeSeconds(double oleDate) { return std::llround(oleDate * 86400.0); }
 
 std::string clockLine(std::int64_t second) {
   DateParts p = splitDate(static_cast<double>(second) / 86400.0);

@@ -144,18 +144,24 @@ TEST_F(LiveRun, FunctionKeysAreNotTakenForStationStatusDigits) {
 
 TEST_F(LiveRun, ARecordedSessionReplaysToTheSameEnd) {
   Options o;
-  o.ticks = 4;
+  o.ticks = 5;
   o.record = "session.scn";
-  o.input = {{1, "p"},
+  o.serverDown = true;
+  o.input = {{0, "x"},  // the server works again
+             {1, "p"},
              {2, "e" "text 1.1 \"Hallo\"\r" "s" "l"},
              {3, ":template array \"a\\r\\nb\\r\\nc\\r\\nd\" \"x\"\r" "p" "3"},
-             {4, "q"}};
+             {4, "x" "r"},  // the server fails, and the reset's new connection with it
+             {5, "q"}};
   ASSERT_EQ(run(o), 0) << err_.str();
   std::string record = read("session.scn");
   // The run's station starts ready, a scenario's not: the record says so.
   EXPECT_TRUE(has(record, "\nstation status 1\n")) << record;
   EXPECT_TRUE(has(record, "\nplc set \"Ch-1.M1_T_OCR<.mM1_ocr_read1>\" true\n")) << record;
   EXPECT_TRUE(has(record, "\nclick Level\n")) << record;
+  EXPECT_TRUE(has(record, "\nfail create-server\nfail create-station\nfail create-dataaccess\ninit 1 1 \"M1\"\n"))
+      << record;
+  EXPECT_TRUE(has(record, "\nheal create-server\n")) << record;
   EXPECT_TRUE(has(record, "\nterminate\n")) << record;
   EXPECT_TRUE(has(record, "\nexpect plc \"Ch-1.M1_T_OCR<.mM1_ocr_zustand1>\" i2:0\n")) << record;
   EXPECT_TRUE(has(record, "\nexpect server \"M1_OCR_1\\\\OcrCodeTemplate\" array \"a\\r\\nb\\r\\nc\\r\\nd\" \"x\"\n"))
