@@ -44,6 +44,27 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"UTF-8 characters whole", "\xc3\xbc\xe2\x82\xac", {ch("\xc3\xbc"), ch("\xe2\x82\xac")}}),
     [](const auto& info) { return "row" + std::to_string(info.index); });
 
+// F1 F4 F5 F12 Home End Delete Up Left PageUp, as tmux 3.3 sent them to a program in raw mode
+// (recorded with `od -c`).
+const std::string kRecordedFromTmux =
+    "\x1bOP\x1bOS\x1b[15~\x1b[24~\x1b[1~\x1b[4~\x1b[3~\x1b[A\x1b[D\x1b[5~";
+
+TEST(Decoder, ARecordedStreamOfFunctionKeysGivesNoCharacterInAnyCutOfTheReads) {
+  const std::vector<Key> expected = {seq("\x1bOP"),  seq("\x1bOS"), seq("\x1b[15~"), seq("\x1b[24~"),
+                                     seq("\x1b[1~"), seq("\x1b[4~"), seq("\x1b[3~"), seq("\x1b[A"),
+                                     seq("\x1b[D"),  seq("\x1b[5~")};
+  for (std::size_t chunk : {kRecordedFromTmux.size(), std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
+    Decoder d;
+    std::vector<Key> got;
+    for (std::size_t at = 0; at < kRecordedFromTmux.size(); at += chunk)
+      for (const Key& k : d.feed(kRecordedFromTmux.substr(at, chunk))) got.push_back(k);
+    EXPECT_FALSE(d.waiting());
+    EXPECT_EQ(got, expected) << "reads of " << chunk << " bytes";
+  }
+  EXPECT_TRUE(isHome("\x1b[1~"));
+  EXPECT_TRUE(isEnd("\x1b[4~"));
+}
+
 TEST(Decoder, ASequenceSplitAcrossReadsIsOneKey) {
   Decoder d;
   EXPECT_TRUE(d.feed("\x1b[1").empty());

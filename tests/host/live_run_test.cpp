@@ -53,6 +53,12 @@ TEST_F(LiveRun, ReadsAndWritesTheIniFileExactlyAsNamedWhateverTheCaseOfItsExtens
   EXPECT_TRUE(has(out_.str(), "last INI write: ok"));
   // The log lies in the folder the run was started in.
   EXPECT_TRUE(posixExists(path("OCR-M1_1.log")));
+
+  // The INI file is replaced through a copy beside it: a folder in the copy's place makes the write fail.
+  std::filesystem::create_directory(path("UP.INI.tmp~"));
+  ASSERT_EQ(run(o), 0) << err_.str();
+  EXPECT_TRUE(has(out_.str(), "last INI write: FAILED (Is a directory)")) << out_.str();
+  EXPECT_TRUE(has(read("UP.INI"), "LogfileLevel=0")) << read("UP.INI");
 }
 
 TEST_F(LiveRun, RefusesAnIniFileThatIsNotOneInOneLine) {
