@@ -17,7 +17,8 @@
 #include "host/keys.h"
 #include "host/pane.h"
 #include "host/prompt.h"
-#include "host/scenario_files.h"
+#include "host/record_lines.h"
+#include "host/run_settings.h"
 #include "host/session_record.h"
 #include "host/terminal.h"
 #include "host/view.h"
@@ -32,17 +33,6 @@ namespace {
 
 using scenario::Op;
 
-// The simulator's settings while no INI file lies beside the module: a failed
-// connection is retried on every tick, and a station that becomes ready is
-// seen within two ticks, so that a commissioning run shows each state at once.
-constexpr const char* kSimulatorIni = "[General]\r\nTimerNewConnection=0\r\nTimerTestConnection=2\r\n";
-
-// The settings a record carries over; LogfilePath stays out, so that a
-// replay writes its log into its own folder.
-constexpr std::array<const char16_t*, 6> kRecordedKeys = {u"LogfileSize",        u"LogfileLevel",
-                                                          u"TimerNewConnection", u"TimerTestConnection",
-                                                          u"TimerTimeOut",       u"TestModeActive"};
-
 // The rows the pane takes at least, below the view.
 constexpr int kPaneRows = 8;
 
@@ -51,77 +41,14 @@ Variant embeddedTemplate() {
   return Variant::array({Variant::str(u"KW 4711\r\nCharge 0815\r\nLinie 1"), Variant::str(u"OCR\r\nSim\r\nStation")});
 }
 
-// Where the module lies (the current folder) and which settings it reads.
-struct Setup {
-  std::string folder;
-  std::optional<std::string> ini;  // the user's INI file, absolute
-  bool standIn = false;            // no INI file: the simulator's own settings
-};
-
-bool setUp(const Options& o, Setup& s, std::string& reason) {
-  std::error_code ec;
-  auto cwd = std::filesystem::current_path(ec);
-  if (ec) {
-    reason = "cannot tell the current folder: " + ec.message();
-    return false;
-  }
-  s.folder = cwd.string();
-  if (!o.ini) {
-    s.standIn = !posixExists(s.folder + "/KW_OCR.ini");
-    return true;
-  }
-  struct stat st {};
-  if (::stat(o.ini->c_str(), &st) != 0) {
-    reason = "--ini: " + *o.ini + ": " + std::strerror(errno);
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    reason = "--ini: " + *o.ini + " is a folder, not an INI file";
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    reason = "--ini: " + *o.ini + " is not a regular file";
-    return false;
-  }
-  if (st.st_size > kMaxIniBytes) {
-    reason = "--ini: " + *o.ini + " is " + std::to_string(st.st_size) + " bytes, more than the " +
-             std::to_string(kMaxIniBytes) + " an INI file may have";
-    return false;
-  }
-  s.ini = std::filesystem::absolute(*o.ini, ec).lexically_normal().string();
-  return true;
-}
-
 bool sameRegional(const RegionalSettings& a, const RegionalSettings& b) {
   return a.shortDate == b.shortDate && a.timeFormat == b.timeFormat && a.dateSeparator == b.dateSeparator &&
          a.timeSeparator == b.timeSeparator && a.decimalSeparator == b.decimalSeparator;
 }
 
-std::string bareValue(const Variant& v) {
-  switch (v.type()) {
-    case Variant::Type::I2: return std::to_string(v.rawI2());
-    case Variant::Type::I4: return std::to_string(v.rawI4());
-    case Variant::Type::Bool: return v.rawBool() ? "true" : "false";
-    default: return scenario::formatValue(v);
-  }
-}
-
-// The prompt's text with the cursor shown inverse where it stands.
-std::string withCursor(const LineEditor& e) {
-  const std::string& t = e.text();
-  std::size_t at = 0;
-  for (std::size_t column = 0; at < t.size() && column < e.cursorColumn(); ++column)
-    for (++at; at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80;) ++at;
-  std::size_t end = at;
-  if (end < t.size())
-    for (++end; end < t.size() && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80;) ++end;
-  std::string under = at < t.size() ? t.substr(at, end - at) : " ";
-  return t.substr(0, at) + "\x1b[7m" + under + "\x1b[0m" + t.substr(end);
-}
-
 class Live {
  public:
-  Live(const Options& o, const Setup& s)
+  Live(const Options& o, const RunSettings& s)
       : o_(o),
         setup_(s),
         regional_(systemRegionalSettings()),
@@ -136,7 +63,7 @@ class Live {
     names_.templateName = templateVariableName(station_);
     String controlIni = host_.moduleFolder() + u"\\" + host_.moduleBaseName() + u".ini";
     if (s.ini) host_.redirect(controlIni, *s.ini);
-    if (s.standIn) host_.setStandIn(controlIni, kSimulatorIni);
+    if (s.standIn) host_.setStandIn(controlIni, kStandInIni);
     world_.setTrace([this](const std::string& line) { trace_.add(line); });
   }
 
@@ -238,9 +165,7 @@ class Live {
 
   Health health() {
     Health h;
-    h.settings = setup_.ini ? *setup_.ini : setup_.standIn && !posixExists(setup_.folder + "/KW_OCR.ini")
-                                                ? std::string()
-                                                : setup_.folder + "/KW_OCR.ini";
+    h.settings = setup_.inUse();
     if (control_) h.logFile = posixPath(control_->Daten.LogDatei);
     h.log = host_.lastLogWrite();
     h.ini = host_.lastIniWrite();
@@ -272,7 +197,7 @@ class Live {
     std::string text = mainView(ansi, columns);
     if (ansi) {
       if (editing_)
-        text += " edit> " + withCursor(editor_) + "\n";
+        text += " edit> " + shownWithCursor(editor_) + "\n";
       else
         text += view::keyHelp() + "\n";
     }
@@ -488,20 +413,10 @@ class Live {
   void recordStart() {
     if (!record_.isOpen()) return;
     record_.write("# kw_ocr run, recorded: replay it with kw_ocr scenario FILE");
-    std::string settings;
-    if (setup_.ini) {
-      record_.write("# settings of " + *setup_.ini + " (LogfilePath left out: the replay logs in its own folder)");
-      settings = posixRead(*setup_.ini).value_or(std::string());
-    } else if (setup_.standIn) {
-      record_.write("# the simulator's stand-in settings");
-      settings = kSimulatorIni;
-    } else {
-      record_.write("# settings of " + setup_.folder + "/KW_OCR.ini (LogfilePath left out)");
-      settings = posixRead(setup_.folder + "/KW_OCR.ini").value_or(std::string());
-    }
-    String text = u16(settings);
-    for (const char16_t* key : kRecordedKeys)
-      if (auto v = scenario::iniGet(text, u"General", key)) record_.write("ini " + utf8(key) + " " + scenario::quote(*v));
+    record_.write(setup_.standIn ? std::string("# the simulator's stand-in settings")
+                                 : "# the settings of " + setup_.inUse() + " (LogfilePath left out: the replay logs "
+                                   "in its own folder)");
+    for (const auto& line : recordedSettings(setup_.text())) record_.write(line);
     if (o_.texts) record_.write("# --texts " + *o_.texts + " was given: its texts are not in this record");
     record_.startClock(host_.now());
     record_.write("language " + std::to_string(o_.language));
@@ -513,39 +428,18 @@ class Live {
   void recordEnd() {
     if (!record_.isOpen()) return;
     record_.write("# where the session ended");
-    auto plc = [&](const String& name) {
-      record_.write("expect plc " + scenario::quote(name) + " " + scenario::formatValue(world_.plc(name)));
-    };
-    plc(stateName_);
-    plc(names_.sendFlag);
-    plc(names_.readRequest);
-    for (const auto& n : names_.texts) plc(n);
-    record_.write("expect server " + scenario::quote(names_.templateName) + " " +
-                  scenario::formatValue(world_.serverVariable(names_.templateName)));
-    const Surface& s = control_->surface;
-    auto surface = [&](const char* property, const Variant& v) {
-      record_.write(std::string("expect surface ") + property + " " + bareValue(v));
-    };
-    // The texts carry the time as the regional settings write it, and the kit's texts: the
-    // replay has the German settings and the embedded texts only.
-    bool sameTexts = !o_.texts;
-    if (sameTexts && sameRegional(regional_, RegionalSettings::german())) {
-      surface("KommText.TextOff", Variant::str(s.KommText.TextOff()));
-      surface("FehlerText.TextOff", Variant::str(s.FehlerText.TextOff()));
-    } else {
+    // The message lines carry the time as the regional settings write it, and texts of the kit:
+    // the replay has the German settings and the embedded texts only.
+    EndOptions what;
+    what.title = !o_.texts;
+    what.messageLines = what.title && sameRegional(regional_, RegionalSettings::german());
+    if (!what.messageLines)
       record_.write("# the message lines are left out: other regional settings or texts than the replay's");
-    }
-    if (sameTexts) surface("Ueberschrift.Text", Variant::str(s.Ueberschrift.headerText()));
-    surface("ShapeKomm.FillColor", Variant::i4(s.ShapeKomm.FillColor()));
-    surface("CommandLogFile.BackColor", Variant::i4(s.CommandLogFile.BackColor()));
-    surface("CommandReset.Enabled", Variant::boolean(s.CommandReset.enabled()));
-    surface("CommandLevel.Caption", Variant::str(s.CommandLevel.Caption()));
-    surface("CommandTest.Visible", Variant::boolean(s.CommandTest.visible()));
-    surface("Timer.Enabled", Variant::boolean(control_->Timer && control_->Timer->enabled()));
+    for (const auto& line : endExpectations(world_, *control_, names_, stateName_, what)) record_.write(line);
   }
 
   const Options& o_;
-  Setup setup_;
+  RunSettings setup_;
   RegionalSettings regional_;
   World world_;
   WatchedHost host_;
@@ -573,9 +467,9 @@ class Live {
 }  // namespace
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
-  Setup setup;
+  RunSettings setup;
   std::string reason;
-  if (!setUp(options, setup, reason)) {
+  if (!findSettings(options.ini, setup, reason)) {
     err << "kw_ocr: " << reason << '\n';
     return kCannotStart;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/run_settings.h"
 #include "outside/text.h"
 
 namespace kw::live {
@@ -33,8 +34,6 @@ struct Options {
 
 // Without a terminal and without --ticks the view runs this long.
 inline constexpr std::int64_t kHeadlessSeconds = 8;
-// An INI file is a few lines; a larger --ini is refused before the control reads it.
-inline constexpr std::int64_t kMaxIniBytes = 1024 * 1024;
 
 // Exit codes besides 0.
 inline constexpr int kCannotStart = 2;

@@ -74,6 +74,18 @@ std::size_t LineEditor::cursorColumn() const {
   return n;
 }
 
+std::string shownWithCursor(const LineEditor& e) {
+  const std::string& t = e.text();
+  std::size_t at = 0;
+  for (std::size_t column = 0; at < t.size() && column < e.cursorColumn(); ++column)
+    for (++at; at < t.size() && continuation(t[at]);) ++at;
+  std::size_t end = at;
+  if (end < t.size())
+    for (++end; end < t.size() && continuation(t[end]);) ++end;
+  std::string under = at < t.size() ? t.substr(at, end - at) : " ";
+  return t.substr(0, at) + "\x1b[7m" + under + "\x1b[0m" + t.substr(end);
+}
+
 std::optional<Edit> parseEdit(const std::string& input, const EditNames& names, std::string& error) {
   std::string line = trimmed(input);
   std::string rest;

@@ -30,6 +30,9 @@ class LineEditor {
   std::size_t cursor_ = 0;  // a byte offset at the start of a character
 };
 
+// The line with the cursor shown inverse where it stands.
+std::string shownWithCursor(const LineEditor& e);
+
 // The variables that the short forms name.
 struct EditNames {
   std::array<String, 6> texts;  // block 1 lines 1-3, block 2 lines 1-3

@@ -93,6 +93,9 @@ TEST(LineEditor, EditsWithArrowsHomeEndBackspaceAndDelete) {
   EXPECT_EQ(e.cursorColumn(), 1u);
   type("\x1b[H\x1b[3~X\x1b[4~Y");      // home, delete, X, end, Y
   EXPECT_EQ(e.text(), "XdY");
+  EXPECT_EQ(shownWithCursor(e), "XdY\x1b[7m \x1b[0m");
+  type("\x1b[1~\x1b[C");  // the other Home, right
+  EXPECT_EQ(shownWithCursor(e), "X\x1b[7md\x1b[0mY");
   EXPECT_EQ(type("\r"), LineEditor::Outcome::Submitted);
   EXPECT_EQ(type("\x1b"), LineEditor::Outcome::Cancelled);
   EXPECT_EQ(type("\x1b[15~"), LineEditor::Outcome::Editing);  // an unbound key changes nothing
