@@ -166,7 +166,11 @@ class Live {
   Health health() {
     Health h;
     h.settings = setup_.inUse();
-    if (control_) h.logFile = posixPath(control_->Daten.LogDatei);
+    if (control_ && !control_->Daten.LogDatei.empty()) {
+      // A relative LogfilePath is the current folder's; the line gives the full name.
+      std::error_code ec;
+      h.logFile = std::filesystem::absolute(posixPath(control_->Daten.LogDatei), ec).lexically_normal().string();
+    }
     h.log = host_.lastLogWrite();
     h.ini = host_.lastIniWrite();
     return h;

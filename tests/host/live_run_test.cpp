@@ -96,6 +96,14 @@ TEST_F(LiveRun, ALogThatCannotBeWrittenIsWarnedAboutAndShownWithItsReason) {
   struct Case {
     std::string logFolder, reason;
   };
+  // A relative LogfilePath is taken from the folder the run was started in.
+  std::filesystem::create_directory(path("logs"));
+  file("KW_OCR.ini", "[General]\r\nLogfilePath=logs\r\n");
+  ASSERT_EQ(run(Options{}), 0);
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_TRUE(has(out_.str(), "log " + path("logs/OCR-M1_1.log"))) << out_.str();
+  EXPECT_TRUE(posixExists(path("logs/OCR-M1_1.log")));
+
   for (const Case& c : {Case{path("missing"), "No such file or directory"}, Case{path("a-file"), "not a folder"}}) {
     file("KW_OCR.ini", "[General]\r\nLogfilePath=" + c.logFolder + "\r\n");
     ASSERT_EQ(run(Options{}), 0);
