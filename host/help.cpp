@@ -14,7 +14,7 @@ std::string helpScreen() {
   s += "  s         the PLC offers six texts and sets its send flag\n";
   s += "  g         language German <-> English x   the server fails to create its objects / works\n";
   s += "  e or :    edit the world on the prompt line (Enter applies, Esc cancels)\n";
-  s += "  v         the log and trace pane on / off\n";
+  s += "  v         the log and trace pane on / off; PgUp and PgDn scroll it\n";
   s += "  ?         this help                   q   quit (the control is terminated: PLC state 0)\n";
   s += "  Ctrl-C    quit with exit code 130     Ctrl-Z  suspend (fg brings the view back)\n";
   s += "  Other keys, function and arrow keys do nothing.\n";

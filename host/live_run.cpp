@@ -209,10 +209,11 @@ class Live {
     int used = view::rowCount(text);
     if (pane_) {
       int height = std::max(kPaneRows, rows - used);
-      std::vector<std::string> calls = trace_.newest(static_cast<std::size_t>(height));
+      paneHeight_ = height;
+      std::vector<std::string> calls = trace_.newest(TraceRing::kLines);
       logTail_.follow(control_ ? posixPath(control_->Daten.LogDatei) : std::string());
-      std::vector<std::string> log = logTail_.newest(static_cast<std::size_t>(height));
-      for (const auto& row : paneRows(log, calls, std::min(columns, view::viewWidth(columns)), height))
+      std::vector<std::string> log = logTail_.newest(TraceRing::kLines);
+      for (const auto& row : paneRows(log, calls, std::min(columns, view::viewWidth(columns)), height, paneBack_))
         text += row + "\n";
     }
     return text;
@@ -258,6 +259,15 @@ class Live {
       return;
     }
     if (editing_) return editKey(k);
+    if (pane_ && k.kind == Kind::Sequence && (k.text == keys::kPageUp || k.text == keys::kPageDown)) {
+      // Half a pane's half at a time, so that a line read stays in sight.
+      std::size_t step = static_cast<std::size_t>(std::max(1, paneHeight_ / 4));
+      if (k.text == keys::kPageUp)
+        paneBack_ = std::min<std::size_t>(paneBack_ + step, TraceRing::kLines);
+      else
+        paneBack_ = paneBack_ > step ? paneBack_ - step : 0;
+      return;
+    }
     if (k.kind != Kind::Char || k.text.size() != 1) return;  // unbound: sequences, other control keys
     command(k.text[0]);
   }
@@ -329,6 +339,7 @@ class Live {
         return;
       case 'v':
         pane_ = !pane_;
+        paneBack_ = 0;
         return;
       case 'e': case ':':
         editing_ = true;
@@ -463,6 +474,8 @@ class Live {
   bool interrupted_ = false;
   bool help_ = false;
   bool pane_ = false;
+  int paneHeight_ = kPaneRows;
+  std::size_t paneBack_ = 0;  // lines the pane is scrolled away from the newest
   bool editing_ = false;
   std::int64_t sends_ = 0;
   String notice_;

@@ -88,20 +88,26 @@ std::vector<std::string> TraceRing::newest(std::size_t count) const {
 }
 
 std::vector<std::string> paneRows(const std::vector<std::string>& log, const std::vector<std::string>& calls,
-                                  int width, int height) {
+                                  int width, int height, std::size_t back) {
   std::vector<std::string> rows;
   if (height < 4 || width < 8) return rows;
   int logRows = (height - 2) / 2;
   int callRows = height - 2 - logRows;
-  auto half = [&](const std::string& title, const std::vector<std::string>& lines, int room) {
+  auto half = [&](const std::string& what, const std::vector<std::string>& lines, int room) {
+    auto n = static_cast<std::size_t>(room);
+    std::size_t shownBack = lines.size() > n ? std::min(back, lines.size() - n) : 0;
+    std::size_t end = lines.size() - shownBack;
+    std::size_t begin = end > n ? end - n : 0;
+    std::string title = lines.empty() ? what + " (none yet)"
+                        : shownBack > 0 ? what + ", scrolled back " + std::to_string(shownBack) + " (PgDn: newer)"
+                                        : what + ", newest last";
     rows.push_back(fitted("-- " + title + " " + std::string(static_cast<std::size_t>(width), '-'), width));
-    std::size_t skip = lines.size() > static_cast<std::size_t>(room) ? lines.size() - static_cast<std::size_t>(room) : 0;
     int shown = 0;
-    for (std::size_t i = skip; i < lines.size(); ++i, ++shown) rows.push_back(" " + fitted(lines[i], width - 1));
+    for (std::size_t i = begin; i < end; ++i, ++shown) rows.push_back(" " + fitted(lines[i], width - 1));
     for (; shown < room; ++shown) rows.emplace_back();
   };
-  half(log.empty() ? "log (no lines yet)" : "log, newest last", log, logRows);
-  half(calls.empty() ? "outside calls (none yet)" : "outside calls, newest last", calls, callRows);
+  half("log", log, logRows);
+  half("outside calls", calls, callRows);
   return rows;
 }
 

@@ -40,8 +40,9 @@ class TraceRing {
 };
 
 // The pane's rows: a titled half for the log and one for the calls, each
-// line cut to width columns; height rows in all.
+// line cut to width columns; height rows in all. `back` scrolls both halves
+// that many lines away from the newest (no further than their oldest).
 std::vector<std::string> paneRows(const std::vector<std::string>& log, const std::vector<std::string>& calls,
-                                  int width, int height);
+                                  int width, int height, std::size_t back = 0);
 
 }  // namespace kw::live

@@ -54,6 +54,16 @@ TEST(PaneRows, FillTheirHeightWithTheNewestLinesCutToTheWidth) {
     // Seven rows leave two for the log: the oldest line is the one that gives way.
     EXPECT_EQ(text.find(" old\n") == std::string::npos, height == 7) << text;
   }
+  // Scrolled back, the log shows its older lines; it cannot go past the oldest, and the one call stays.
+  for (std::size_t back : {1u, 50u}) {
+    std::vector<std::string> rows = paneRows(log, calls, 40, 7, back);
+    std::string text;
+    for (const auto& r : rows) text += r + "\n";
+    EXPECT_NE(text.find(" old\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(" newest\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("log, scrolled back 1 (PgDn: newer)"), std::string::npos) << text;
+    EXPECT_NE(text.find("ErrorStatus"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # kw_ocr run in a real terminal (tmux): the health line with a failed log
-# write, the help screen, the pane, an edit of a PLC text, function keys that
+# write, the help screen, the pane and its scrolling, an edit of a PLC text, function keys that
 # change nothing, Ctrl-Z and fg, a terminal too small, Ctrl-C with 130.
 # Usage: tmux_session.sh KW_OCR [CAPTURE_FOLDER]; the captures of the panes
 # are left in CAPTURE_FOLDER when it is given.
@@ -54,6 +54,10 @@ t send-keys -t kw v
 wait_for "outside calls, newest last"
 wait_for 'ErrorStatus "M1_OCR_1" i2:12 -> i2:1'
 keep pane
+t send-keys -t kw PPage
+wait_for "outside calls, scrolled back"
+t send-keys -t kw NPage NPage NPage NPage
+wait_for "outside calls, newest last"
 
 t send-keys -t kw e
 t send-keys -t kw -l 'text 1.2 "Hallo Welt"'
