@@ -14,12 +14,12 @@ WatchedHost::WatchedHost(std::string moduleFolder, String moduleBaseName, Region
 bool WatchedHost::note(const String& path, bool ok) {
   // errno still holds the failed call's reason: nothing ran since.
   std::string reason = ok ? std::string() : std::strerror(errno);
+  if (!ok && errno == 0) reason = "failed";
   std::string p = posixPath(path);
   WriteOutcome& w = p.compare(0, iniName_.size(), iniName_) == 0 ? ini_ : log_;
   w.attempted = true;
   w.ok = ok;
   w.reason = std::move(reason);
-  w.path = std::move(p);
   return ok;
 }
 

@@ -14,7 +14,6 @@ struct WriteOutcome {
   bool attempted = false;
   bool ok = true;
   std::string reason;  // the system's words for a failure
-  std::string path;    // the file the write went to
 };
 
 class WatchedHost : public PosixHost {
