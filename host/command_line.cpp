@@ -67,8 +67,7 @@ void addRunCommand(CLI::App& top, RunCommand& r) {
   live::Options& o = r.options;
   a.allow_extras();
   a.add_option("--ini", o.ini,
-               "the control's INI file, read and written as FILE itself (at most 1 MiB). Without it: ./KW_OCR.ini, "
-               "and while that does not exist the simulator's stand-in settings")
+               "the control's INI file, read and written as FILE itself (a regular file of at most 1 MiB)")
       ->type_name("FILE");
   addNumber(a, "--machine", o.machine, -32768, 32767, "the machine number passed to Init (default 1)");
   a.add_option("--name", r.name, "the machine name passed to Init, exactly as given (default M1)")->type_name("MB");
@@ -78,17 +77,18 @@ void addRunCommand(CLI::App& top, RunCommand& r) {
   addNumber(a, "--station-status", o.stationStatus, std::numeric_limits<std::int32_t>::min(),
             std::numeric_limits<std::int32_t>::max(), "what the station's ErrorStatus answers (default 1, ready)");
   a.add_flag("--server-down", o.serverDown,
-             "every creation of a server, station or data-access object fails until healed (key x)");
+             "creating the server's objects fails until healed (key x)");
   addNumber(a, "--ticks", o.ticks.emplace(), 0, 86400,
             "run N seconds without a terminal, then print the final view");
   a.add_option("--record", o.record,
                "write the session to FILE as a scenario that `kw_ocr scenario FILE` replays")
       ->type_name("FILE");
   a.footer(
-      "Relative names are taken from the current folder; the log goes there too unless the INI file's LogfilePath "
-      "says otherwise.\nIn the view, ? shows every key. Without a terminal (or with --ticks) the final view is "
-      "printed after N seconds (8 without --ticks).\nExit codes: 0 done, 2 cannot start (one line on standard "
-      "error), 130 Ctrl-C.");
+      "Without --ini the control reads ./KW_OCR.ini, and while that does not exist the simulator's stand-in\n"
+      "settings (TimerNewConnection=0, TimerTestConnection=2). Relative names are taken from the current folder;\n"
+      "the log goes there too unless LogfilePath says otherwise. In the view, ? shows every key. Without a\n"
+      "terminal (or with --ticks) the final view is printed after N seconds (8 without --ticks).\n"
+      "Exit codes: 0 done, 2 cannot start (one line on standard error), 130 Ctrl-C.");
 }
 
 struct ScenarioCommand {
