@@ -1,16 +1,30 @@
 #include "host/live_run.h"
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "control/names.h"
 #include "control/ocr.h"
+#include "host/health.h"
+#include "host/help.h"
+#include "host/keys.h"
+#include "host/pane.h"
+#include "host/prompt.h"
+#include "host/record_lines.h"
+#include "host/run_settings.h"
+#include "host/session_record.h"
 #include "host/terminal.h"
 #include "host/view.h"
+#include "host/watched_host.h"
 #include "host/world.h"
-#include "posix/posix_host.h"
+#include "posix/posix_files.h"
 #include "transfer/plc_names.h"
 
 namespace kw::live {
@@ -19,211 +33,354 @@ namespace {
 
 using scenario::Op;
 
-// The simulator's settings while no INI file lies beside the module: a failed
-// connection is retried on every tick, and a station that becomes ready is
-// seen within two ticks, so that a commissioning run shows each state at once.
-constexpr const char* kSimulatorIni = "[General]\r\nTimerNewConnection=0\r\nTimerTestConnection=2\r\n";
+// The rows the pane takes at least, below the view.
+constexpr int kPaneRows = 8;
 
 // The template that the embedded station holds at start: two blocks of three lines.
 Variant embeddedTemplate() {
   return Variant::array({Variant::str(u"KW 4711\r\nCharge 0815\r\nLinie 1"), Variant::str(u"OCR\r\nSim\r\nStation")});
 }
 
-struct Where {
-  std::string folder;
-  String baseName;
-};
-
-// The module lies beside the INI file the user names, else in the current folder.
-bool moduleLocation(const Options& o, Where& where, std::string& reason) {
-  std::error_code ec;
-  if (!o.ini) {
-    auto cwd = std::filesystem::current_path(ec);
-    if (ec) {
-      reason = "cannot tell the current folder: " + ec.message();
-      return false;
-    }
-    where = {cwd.string(), u"KW_OCR"};
-    return true;
-  }
-  std::filesystem::path p(*o.ini);
-  std::string ext = p.extension().string();
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext != ".ini" || p.stem().empty()) {
-    reason = "--ini: the file name must end in .ini, as the control looks for <name>.ini: " + *o.ini;
-    return false;
-  }
-  auto folder = std::filesystem::absolute(p, ec).parent_path();
-  if (ec || !std::filesystem::is_directory(folder, ec)) {
-    reason = "--ini: no such folder: " + folder.string();
-    return false;
-  }
-  where = {folder.string(), u16(p.stem().string())};
-  return true;
+bool sameRegional(const RegionalSettings& a, const RegionalSettings& b) {
+  return a.shortDate == b.shortDate && a.timeFormat == b.timeFormat && a.dateSeparator == b.dateSeparator &&
+         a.timeSeparator == b.timeSeparator && a.decimalSeparator == b.decimalSeparator;
 }
 
 class Live {
  public:
-  Live(const Options& o, const Where& where)
-      : o_(o), host_(where.folder, where.baseName, systemRegionalSettings()) {
+  Live(const Options& o, const RunSettings& s)
+      : o_(o),
+        setup_(s),
+        regional_(systemRegionalSettings()),
+        host_(s.folder, u"KW_OCR", regional_, u16(s.folder) + u"\\KW_OCR.ini") {
     station_ = stationName(o.name, o.machine);
     stateName_ = plcVariableName(o.name, u"_ocr_zustand", o.machine);
-    sendName_ = plcSendFlagName(o.name, o.machine);
-    readName_ = plcReadRequestName(o.name, o.machine);
+    names_.sendFlag = plcSendFlagName(o.name, o.machine);
+    names_.readRequest = plcReadRequestName(o.name, o.machine);
     for (int b = 1; b <= 2; ++b)
-      for (int l = 1; l <= 3; ++l) textNames_[static_cast<std::size_t>((b - 1) * 3 + l - 1)] = plcTextName(o.name, o.machine, b, l);
-    templateName_ = templateVariableName(station_);
-    host_.setStandIn(host_.moduleFolder() + u"\\" + host_.moduleBaseName() + u".ini", kSimulatorIni);
+      for (int l = 1; l <= 3; ++l)
+        names_.texts[static_cast<std::size_t>((b - 1) * 3 + l - 1)] = plcTextName(o.name, o.machine, b, l);
+    names_.templateName = templateVariableName(station_);
+    String controlIni = host_.moduleFolder() + u"\\" + host_.moduleBaseName() + u".ini";
+    if (s.ini) host_.redirect(controlIni, *s.ini);
+    if (s.standIn) host_.setStandIn(controlIni, kStandInIni);
+    world_.setTrace([this](const std::string& line) { trace_.add(line); });
   }
 
-  ~Live() { control_.reset(); }
+  ~Live() {
+    control_.reset();
+    // The module's state goes after the pane's ring and still reaches the world.
+    world_.setTrace(nullptr);
+  }
 
   World& world() { return world_; }
 
-  int run(std::ostream& out) {
+  bool openRecord(std::string& reason) { return !o_.record || record_.open(*o_.record, reason); }
+
+  int run(std::ostream& out, std::ostream& err) {
     world_.switchLanguage(o_.language);
     world_.setStationStatus(o_.stationStatus);
-    world_.setServerVariable(templateName_, embeddedTemplate());
+    world_.setServerVariable(names_.templateName, embeddedTemplate());
+    recordStart();
     if (o_.serverDown) setServerDown(true);
+    record_.write("init " + std::to_string(o_.machine) + " " + std::to_string(o_.machine) + " " + scenario::quote(o_.name));
 
-    std::unique_ptr<term::Terminal> terminal;
-    if (!o_.ticks) terminal = std::make_unique<term::Terminal>();
-    terminal_ = terminal.get();
-    bool interactive = terminal_ && terminal_->active();
     term::installStopSignals();
-
-    host_.setInputHandler([this] { pump(); });
     host_.setProcessHandlers([this] { if (terminal_) terminal_->suspend(); },
-                             [this] { if (terminal_) terminal_->resume(); });
+                             [this] {
+                               if (!terminal_) return;
+                               terminal_->resume();
+                               terminal_->invalidate();
+                             });
+    host_.setTickObserver([this] {
+      ++ticks_;
+      record_.tick(host_.now());
+    });
 
     control_ = std::make_unique<OCR>(Environment{host_, world_.server(), world_.kit(), world_.errors(), module_});
     std::int16_t nr = o_.machine, akt = o_.machine;
     String mb = o_.name;
     control_->Init(nr, akt, mb, false);
+    warnAboutLog(err);
+
+    // The terminal is taken after the warnings, so that they stay readable above the view.
+    std::unique_ptr<term::Terminal> terminal;
+    if (!o_.ticks && o_.input.empty()) terminal = std::make_unique<term::Terminal>();
+    terminal_ = terminal.get();
+    bool interactive = terminal_ && terminal_->active();
+    if (interactive) term::installViewSignals();
 
     std::int64_t seconds = o_.ticks ? *o_.ticks : kHeadlessSeconds;
     // A pass restarts the timer at its end, so tick k comes a little after k seconds.
     std::int64_t deadline = interactive ? -1 : monotonicMs() + seconds * 1000 + 300;
-    while (!quit_ && !term::stopRequested()) {
+    std::size_t scripted = 0;
+    while (!quit_ && term::stopSignal() == 0) {
       std::int64_t now = monotonicMs();
       if (deadline >= 0 && now >= deadline) break;
+      // Nothing happens between the timer's ticks but keys and signals, so the loop sleeps until then.
       std::int64_t wait = host_.msUntilNextTimer();
-      if (wait < 0 || wait > 200) wait = 200;
+      if (wait < 0 || wait > 1000) wait = 1000;
+      if (decoder_.waiting()) wait = std::min<std::int64_t>(wait, 30);
       if (deadline >= 0 && now + wait > deadline) wait = deadline - now;
       if (interactive) {
-        if (terminal_->waitForInput(static_cast<long>(wait))) pump();
+        if (terminal_->waitForInput(static_cast<long>(wait))) handleBytes(terminal_->pendingBytes());
+        else if (decoder_.waiting()) handleKeys(decoder_.flush());
+        if (term::takeStopProcessRequest()) stopProcess();
+        if (term::takeRedrawRequest()) terminal_->invalidate();
       } else if (wait > 0) {
         usleep(static_cast<useconds_t>(wait * 1000));
       }
       host_.fireDueTimers();
+      for (; scripted < o_.input.size() && o_.input[scripted].afterTick <= ticks_; ++scripted) {
+        handleBytes(o_.input[scripted].bytes);
+        handleKeys(decoder_.flush());
+      }
       redraw();
     }
 
-    if (interactive) {
+    int code = interrupted_ || term::stopSignal() == SIGINT ? kInterrupted : 0;
+    bool terminate = interactive || quit_;
+    if (terminate) {
       // Quitting ends the control as its host would: the PLC sees state 0.
+      record_.event(host_.now(), "terminate");
       bool v = true;
       control_->Terminate(v);
-      control_.reset();
-      terminal.reset();
-      terminal_ = nullptr;
-      out << render(false, 120);
-    } else {
-      out << render(false, 120);
-      out.flush();
-      control_.reset();
     }
-    return 0;
+    recordEnd();
+    std::string finalView = render(false, 120, 0);
+    control_.reset();
+    terminal.reset();
+    terminal_ = nullptr;
+    out << finalView;
+    out.flush();
+    if (!record_.close()) {
+      err << "kw_ocr: --record: " << *o_.record << ": the record could not be written completely\n";
+      if (code == 0) code = kCannotStart;
+    }
+    return code;
   }
 
  private:
-  std::string render(bool ansi, int columns) {
+  // --- what the view shows
+
+  Health health() {
+    Health h;
+    h.settings = setup_.inUse();
+    if (control_ && !control_->Daten.LogDatei.empty()) {
+      // A relative LogfilePath is the current folder's; the line gives the full name.
+      std::error_code ec;
+      h.logFile = std::filesystem::absolute(posixPath(control_->Daten.LogDatei), ec).lexically_normal().string();
+    }
+    h.log = host_.lastLogWrite();
+    h.ini = host_.lastIniWrite();
+    return h;
+  }
+
+  std::string mainView(bool ansi, int columns) {
     view::WorldView w;
     w.stateName = stateName_;
     w.state = world_.plc(stateName_);
-    w.sendFlag = world_.plc(sendName_);
-    w.readRequest = world_.plc(readName_);
-    for (std::size_t i = 0; i < 6; ++i) w.texts[i] = world_.plc(textNames_[i]);
+    w.sendFlag = world_.plc(names_.sendFlag);
+    w.readRequest = world_.plc(names_.readRequest);
+    for (std::size_t i = 0; i < 6; ++i) w.texts[i] = world_.plc(names_.texts[i]);
     w.station = station_;
     w.stationStatus = world_.stationStatus();
-    w.templateName = templateName_;
-    w.templateValue = world_.serverVariable(templateName_);
+    w.templateName = names_.templateName;
+    w.templateValue = world_.serverVariable(names_.templateName);
     w.serverDown = serverDown_;
     w.language = world_.language();
     w.notice = notice_;
     if (!host_.messageBoxes().empty()) w.notice = u"message box: " + host_.messageBoxes().back();
     view::SurfaceView s = view::surfaceView(control_.get(), [this](const String& key) { return world_.text(key); });
-    std::string text = view::render(s, w, view::Style{ansi, columns});
-    if (ansi) text += view::keyHelp() + "\n";
+    return view::render(s, w, view::Style{ansi, columns}) + healthRows(health(), ansi, columns);
+  }
+
+  // The whole screen: the view, the keys or the prompt, and the pane in the rows left.
+  std::string render(bool ansi, int columns, int rows) {
+    if (help_) return helpScreen();
+    std::string text = mainView(ansi, columns);
+    if (ansi) {
+      if (editing_)
+        text += " edit> " + shownWithCursor(editor_) + "\n";
+      else
+        text += view::keyHelp() + "\n";
+    }
+    if (!ansi) return text;
+    int used = view::rowCount(text);
+    if (pane_) {
+      int height = std::max(kPaneRows, rows - used);
+      paneHeight_ = height;
+      std::vector<std::string> calls = trace_.newest(TraceRing::kLines);
+      logTail_.follow(control_ ? posixPath(control_->Daten.LogDatei) : std::string());
+      std::vector<std::string> log = logTail_.newest(TraceRing::kLines);
+      for (const auto& row : paneRows(log, calls, std::min(columns, view::viewWidth(columns)), height, paneBack_))
+        text += row + "\n";
+    }
     return text;
   }
 
   void redraw() {
     if (!terminal_ || !terminal_->active() || terminal_->suspended()) return;
-    // Drawn only when the text differs, so a change shows at once and nothing else repaints.
-    terminal_->draw(render(true, terminal_->columns()));
-  }
-
-  void setServerDown(bool down) {
-    serverDown_ = down;
-    for (Op op : {Op::CreateServer, Op::CreateStation, Op::CreateDataAccess}) {
-      if (down)
-        world_.fail(op, std::nullopt, std::nullopt);
-      else
-        world_.heal(op, std::nullopt);
+    int columns = terminal_->columns(), rows = terminal_->rows();
+    std::string text = render(true, columns, rows);
+    int needRows = view::rowCount(text), needColumns = view::viewWidth(columns);
+    if (help_) needColumns = std::max(needColumns, view::widestRow(text));
+    if (columns < needColumns || rows < needRows) {
+      // A view cut by the terminal would mislead: one line says what it needs instead.
+      std::string need = std::to_string(needColumns) + "x" + std::to_string(needRows);
+      if (!help_ && needColumns < view::viewWidth(1000)) {
+        int wide = view::viewWidth(1000);
+        need = std::to_string(wide) + "x" + std::to_string(view::rowCount(render(true, wide, rows))) + " or " + need;
+      }
+      text = " kw_ocr needs " + need + ", has " + std::to_string(columns) + "x" + std::to_string(rows) + "\n";
     }
+    terminal_->draw(view::fitRows(text, columns));
   }
 
-  // The keys typed so far; also runs while the control processes messages.
-  void pump() {
-    if (!terminal_) return;
-    for (char k : terminal_->pendingKeys()) key(k);
-    redraw();
+  // --- the keys
+
+  void handleBytes(const std::string& bytes) { handleKeys(decoder_.feed(bytes)); }
+
+  void handleKeys(const std::vector<keys::Key>& ks) {
+    for (const auto& k : ks) key(k);
   }
 
-  void key(char k) {
+  void key(const keys::Key& k) {
     if (quit_) return;
+    using keys::Kind;
+    if (k.kind == Kind::Control && k.code == 3) {
+      interrupted_ = true;
+      quit_ = true;
+      return;
+    }
+    if (k.kind == Kind::Control && k.code == 26) return stopProcess();
+    if (help_) {
+      help_ = false;
+      return;
+    }
+    if (editing_) return editKey(k);
+    if (pane_ && k.kind == Kind::Sequence && (k.text == keys::kPageUp || k.text == keys::kPageDown)) {
+      // Half a pane's half at a time, so that a line read stays in sight.
+      std::size_t step = static_cast<std::size_t>(std::max(1, paneHeight_ / 4));
+      if (k.text == keys::kPageUp)
+        paneBack_ = std::min<std::size_t>(paneBack_ + step, TraceRing::kLines);
+      else
+        paneBack_ = paneBack_ > step ? paneBack_ - step : 0;
+      return;
+    }
+    if (k.kind != Kind::Char || k.text.size() != 1) return;  // unbound: sequences, other control keys
+    command(k.text[0]);
+  }
+
+  void stopProcess() {
+    if (!terminal_) return;
+    terminal_->stopProcess();
+    terminal_->invalidate();
+  }
+
+  void editKey(const keys::Key& k) {
+    switch (editor_.key(k)) {
+      case LineEditor::Outcome::Editing: return;
+      case LineEditor::Outcome::Cancelled:
+        editing_ = false;
+        editor_.clear();
+        notice_ = u"edit cancelled";
+        return;
+      case LineEditor::Outcome::Submitted: break;
+    }
+    std::string error;
+    std::optional<Edit> edit = parseEdit(editor_.text(), names_, error);
+    if (!edit) {
+      // The line stays for mending.
+      notice_ = u16("edit refused: " + error);
+      return;
+    }
+    editing_ = false;
+    editor_.clear();
+    apply(*edit);
+  }
+
+  void apply(const Edit& e) {
+    record_.event(host_.now(), e.command);
+    std::visit(
+        [&](const auto& a) {
+          using T = std::decay_t<decltype(a)>;
+          if constexpr (std::is_same_v<T, scenario::cmd::PlcSet>) world_.setPlc(a.name, a.value);
+          else if constexpr (std::is_same_v<T, scenario::cmd::ServerSet>) world_.setServerVariable(a.name, a.value);
+          else if constexpr (std::is_same_v<T, scenario::cmd::StationStatus>) world_.setStationStatus(a.status);
+          else if constexpr (std::is_same_v<T, scenario::cmd::Fail>) world_.fail(a.op, a.variable, a.count);
+          else if constexpr (std::is_same_v<T, scenario::cmd::Heal>) world_.heal(a.op, a.variable);
+          else if constexpr (std::is_same_v<T, scenario::cmd::Language>) world_.switchLanguage(a.language);
+          else if constexpr (std::is_same_v<T, scenario::cmd::Notify>) world_.notify(a.name);
+        },
+        e.parsed.action);
+    notice_ = u16("done: " + e.command);
+  }
+
+  // False when the button ignores the click; the notice then says so.
+  bool click(const char* target, Button& b, void (OCR::*handler)()) {
+    if (!b.visible() || !b.enabled()) {
+      notice_ = u16(std::string(target) + ": the button is disabled or hidden");
+      return false;
+    }
+    record_.event(host_.now(), std::string("click ") + target);
+    (control_.get()->*handler)();
+    return true;
+  }
+
+  void command(char k) {
     OCR* c = control_.get();
-    auto usable = [](const Button& b) { return b.visible() && b.enabled(); };
     switch (k) {
-      case 'q': case 'Q': case 3: case 4:
+      case 'q': case 'Q': case 4:
         quit_ = true;
         return;
+      case '?':
+        help_ = true;
+        return;
+      case 'v':
+        pane_ = !pane_;
+        paneBack_ = 0;
+        return;
+      case 'e': case ':':
+        editing_ = true;
+        notice_ = u"edit: type an edit, Enter applies it, Esc cancels (? lists the edits)";
+        return;
       case 'r':
-        if (c && usable(c->surface.CommandReset)) {
-          notice_ = u"Reset clicked";
-          c->CommandReset_Click();
-        }
+        if (click("Reset", c->surface.CommandReset, &OCR::CommandReset_Click)) notice_ = u"Reset clicked";
         return;
       case 'l':
-        if (c && usable(c->surface.CommandLevel)) {
-          c->CommandLevel_Click();
+        if (click("Level", c->surface.CommandLevel, &OCR::CommandLevel_Click))
           notice_ = u"log level " + c->surface.CommandLevel.Caption();
-        }
         return;
-      case 'f':
-        if (c && usable(c->surface.CommandLogFile)) {
-          notice_ = u"log file opened in " + host_.textEditor();
-          c->CommandLogFile_Click();
-        }
+      case 'f': {
+        String editor = host_.textEditor();
+        if (!click("LogFile", c->surface.CommandLogFile, &OCR::CommandLogFile_Click)) return;
+        if (!host_.lastStartFailure().empty())
+          notice_ = u"the editor '" + editor + u"' could not be started: " + u16(host_.lastStartFailure());
+        else
+          notice_ = u"the log file was open in '" + editor + u"'";
         return;
+      }
       case 't':
-        if (c && usable(c->surface.CommandTest)) c->CommandTest_Click();
+        if (click("Test", c->surface.CommandTest, &OCR::CommandTest_Click)) notice_ = u"Test clicked";
         return;
       case 'p':
-        world_.setPlc(readName_, Variant::boolean(true));
+        setPlc(names_.readRequest, Variant::boolean(true));
         notice_ = u"PLC raised its read request";
         return;
       case 's': {
         ++sends_;
         for (std::size_t i = 0; i < 6; ++i)
-          world_.setPlc(textNames_[i], Variant::str(u"PLC " + decimal(sends_) + u" text " + decimal(static_cast<std::int64_t>(i / 3 + 1)) +
-                                                    u"." + decimal(static_cast<std::int64_t>(i % 3 + 1))));
-        world_.setPlc(sendName_, Variant::boolean(true));
+          setPlc(names_.texts[i], Variant::str(u"PLC " + decimal(sends_) + u" text " +
+                                               decimal(static_cast<std::int64_t>(i / 3 + 1)) + u"." +
+                                               decimal(static_cast<std::int64_t>(i % 3 + 1))));
+        setPlc(names_.sendFlag, Variant::boolean(true));
         notice_ = u"PLC offers six texts and sets its send flag";
         return;
       }
       case 'g': {
         std::int32_t next = world_.language() == 1 ? 2 : 1;
+        record_.event(host_.now(), "language " + std::to_string(next));
         notice_ = u"language " + decimal(next);
         world_.switchLanguage(next);
         return;
@@ -234,6 +391,7 @@ class Live {
         return;
       default:
         if (k >= '0' && k <= '9') {
+          record_.event(host_.now(), "station status " + std::to_string(k - '0'));
           world_.setStationStatus(k - '0');
           notice_ = u"station status " + decimal(k - '0');
         }
@@ -241,16 +399,84 @@ class Live {
     }
   }
 
+  void setPlc(const String& name, const Variant& value) {
+    record_.event(host_.now(), "plc set " + scenario::quote(name) + " " + scenario::formatValue(value));
+    world_.setPlc(name, value);
+  }
+
+  void setServerDown(bool down) {
+    serverDown_ = down;
+    for (Op op : {Op::CreateServer, Op::CreateStation, Op::CreateDataAccess}) {
+      record_.event(host_.now(), std::string(down ? "fail " : "heal ") + std::string(scenario::opName(op)));
+      if (down)
+        world_.fail(op, std::nullopt, std::nullopt);
+      else
+        world_.heal(op, std::nullopt);
+    }
+  }
+
+  // --- start and end
+
+  void warnAboutLog(std::ostream& err) {
+    const String& path = control_->Daten.LogfilePath;
+    std::string problem = folderProblem(posixPath(path));
+    if (!problem.empty())
+      err << "kw_ocr: warning: the log folder " << posixPath(path) << " (LogfilePath) cannot be written: " << problem
+          << '\n';
+  }
+
+  void recordStart() {
+    if (!record_.isOpen()) return;
+    record_.write("# kw_ocr run, recorded: replay it with kw_ocr scenario FILE");
+    record_.write(setup_.standIn ? std::string("# the simulator's stand-in settings")
+                                 : "# the settings of " + setup_.inUse() + " (LogfilePath left out: the replay logs "
+                                   "in its own folder)");
+    for (const auto& line : recordedSettings(setup_.text())) record_.write(line);
+    if (o_.texts) record_.write("# --texts " + *o_.texts + " was given: its texts are not in this record");
+    record_.startClock(host_.now());
+    record_.write("language " + std::to_string(o_.language));
+    // A scenario's station starts at status 0, the run's at 1.
+    record_.write("station status " + std::to_string(o_.stationStatus));
+    record_.write("server set " + scenario::quote(names_.templateName) + " " + scenario::formatValue(embeddedTemplate()));
+  }
+
+  void recordEnd() {
+    if (!record_.isOpen()) return;
+    record_.write("# where the session ended");
+    // The message lines carry the time as the regional settings write it, and texts of the kit:
+    // the replay has the German settings and the embedded texts only.
+    EndOptions what;
+    what.title = !o_.texts;
+    what.messageLines = what.title && sameRegional(regional_, RegionalSettings::german());
+    if (!what.messageLines)
+      record_.write("# the message lines are left out: other regional settings or texts than the replay's");
+    for (const auto& line : endExpectations(world_, *control_, names_, stateName_, what)) record_.write(line);
+  }
+
   const Options& o_;
+  RunSettings setup_;
+  RegionalSettings regional_;
   World world_;
-  PosixHost host_;
+  WatchedHost host_;
   ModuleState module_;
   std::unique_ptr<OCR> control_;
   term::Terminal* terminal_ = nullptr;
-  String station_, stateName_, sendName_, readName_, templateName_;
-  std::array<String, 6> textNames_;
+  keys::Decoder decoder_;
+  LineEditor editor_;
+  EditNames names_;
+  String station_, stateName_;
+  TraceRing trace_;
+  LogTail logTail_;
+  SessionRecord record_;
+  std::int64_t ticks_ = 0;
   bool serverDown_ = false;
   bool quit_ = false;
+  bool interrupted_ = false;
+  bool help_ = false;
+  bool pane_ = false;
+  int paneHeight_ = kPaneRows;
+  std::size_t paneBack_ = 0;  // lines the pane is scrolled away from the newest
+  bool editing_ = false;
   std::int64_t sends_ = 0;
   String notice_;
 };
@@ -258,18 +484,35 @@ class Live {
 }  // namespace
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
-  Where where;
+  RunSettings setup;
   std::string reason;
-  if (!moduleLocation(options, where, reason)) {
+  if (!findSettings(options.ini, setup, reason)) {
     err << "kw_ocr: " << reason << '\n';
-    return 2;
+    return kCannotStart;
   }
-  Live live(options, where);
-  if (options.texts && !live.world().loadTexts(*options.texts, reason)) {
-    err << "kw_ocr: --texts: " << reason << '\n';
-    return 2;
+  Live live(options, setup);
+  if (options.texts) {
+    std::error_code ec;
+    // The scenario runner's words for the same mistake.
+    if (std::filesystem::is_directory(*options.texts, ec)) {
+      err << "kw_ocr: --texts: " << *options.texts << " is a folder, not a text file\n";
+      return kCannotStart;
+    }
+    try {
+      if (!live.world().loadTexts(*options.texts, reason)) {
+        err << "kw_ocr: --texts: " << reason << '\n';
+        return kCannotStart;
+      }
+    } catch (const std::exception& e) {
+      err << "kw_ocr: --texts: " << *options.texts << ": " << e.what() << '\n';
+      return kCannotStart;
+    }
   }
-  return live.run(out);
+  if (!live.openRecord(reason)) {
+    err << "kw_ocr: --record: " << reason << '\n';
+    return kCannotStart;
+  }
+  return live.run(out, err);
 }
 
 }  // namespace kw::live

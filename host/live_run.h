@@ -6,13 +6,21 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "host/run_settings.h"
 #include "outside/text.h"
 
 namespace kw::live {
 
+// Bytes typed into a headless run once the control's timer has ticked that often.
+struct ScriptedInput {
+  std::int64_t afterTick = 0;
+  std::string bytes;
+};
+
 struct Options {
-  std::optional<std::string> ini;  // the module lies beside this file
+  std::optional<std::string> ini;  // the INI file itself, read and written as named
   std::int16_t machine = 1;
   String name = u"M1";
   std::int32_t language = 1;
@@ -20,12 +28,18 @@ struct Options {
   std::int32_t stationStatus = 1;  // the embedded station is ready
   bool serverDown = false;
   std::optional<std::int64_t> ticks;  // headless for that many seconds
+  std::optional<std::string> record;  // the session is written there as a scenario
+  std::vector<ScriptedInput> input;   // headless runs only (tests)
 };
 
 // Without a terminal and without --ticks the view runs this long.
 inline constexpr std::int64_t kHeadlessSeconds = 8;
 
-// Exit code 0, or 2 with a one-line message on err for what cannot start.
+// Exit codes besides 0.
+inline constexpr int kCannotStart = 2;
+inline constexpr int kInterrupted = 130;  // Ctrl-C or SIGINT, as a shell reports it
+
+// Exit code 0, 130 after Ctrl-C, or 2 with a one-line message on err for what cannot start.
 int run(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace kw::live

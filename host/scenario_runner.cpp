@@ -467,4 +467,8 @@ int runScenarioFile(const std::string& path, bool trace, std::ostream& out, std:
   return runCommands(path, parsed.commands, trace, out, err);
 }
 
+int runScenarioFile(const std::string& file, const ScenarioOptions& options, std::ostream& out, std::ostream& err) {
+  return runScenarioFile(file, options.trace, out, err);
+}
+
 }  // namespace kw::scenario

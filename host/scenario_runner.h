@@ -14,6 +14,12 @@ inline constexpr int kPassed = 0;
 inline constexpr int kExpectationFailed = 1;
 inline constexpr int kCannotRun = 2;
 
+struct ScenarioOptions {
+  bool trace = false;
+  std::string timeline;
+};
+int runScenarioFile(const std::string& file, const ScenarioOptions& options, std::ostream& out, std::ostream& err);
+
 // Reads, parses and runs the file. Messages begin with the file's name as
 // given and the line: "FILE:LINE: ...".
 int runScenarioFile(const std::string& path, bool trace, std::ostream& out, std::ostream& err);

@@ -16,10 +16,14 @@ namespace kw::term {
 namespace {
 
 volatile std::sig_atomic_t gStop = 0;
+volatile std::sig_atomic_t gStopProcess = 0;
+volatile std::sig_atomic_t gRedraw = 0;
 termios gSaved{};
 bool gHaveSaved = false;
 
-void onStop(int) { gStop = 1; }
+void onStop(int s) { gStop = s; }
+void onTstp(int) { gStopProcess = 1; }
+void onRedraw(int) { gRedraw = 1; }
 
 void writeAll(const std::string& s) {
   std::size_t done = 0;
@@ -40,16 +44,38 @@ void restoreAtExit() {
   writeAll("\x1b[?25h\x1b[?1049l");
 }
 
-}  // namespace
-
-bool stopRequested() { return gStop != 0; }
-
-void installStopSignals() {
+void handle(int signal, void (*handler)(int)) {
   struct sigaction sa {};
-  sa.sa_handler = onStop;
+  sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   // No SA_RESTART: a wait for input ends so that the loop sees the request.
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+  sigaction(signal, &sa, nullptr);
+}
+
+}  // namespace
+
+int stopSignal() { return gStop; }
+
+bool takeStopProcessRequest() {
+  bool r = gStopProcess != 0;
+  gStopProcess = 0;
+  return r;
+}
+
+bool takeRedrawRequest() {
+  bool r = gRedraw != 0;
+  gRedraw = 0;
+  return r;
+}
+
+void installStopSignals() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) handle(s, onStop);
+}
+
+void installViewSignals() {
+  handle(SIGTSTP, onTstp);
+  handle(SIGCONT, onRedraw);
+  handle(SIGWINCH, onRedraw);
 }
 
 Terminal::Terminal() {
@@ -73,6 +99,7 @@ Terminal::~Terminal() {
 
 void Terminal::enter() {
   termios raw = gSaved;
+  // Ctrl-C and Ctrl-Z arrive as keys, so the view restores the terminal itself before it goes.
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
   raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
   raw.c_cc[VMIN] = 0;
@@ -80,7 +107,7 @@ void Terminal::enter() {
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
   // The alternate screen keeps the user's scrollback as it was.
   writeAll("\x1b[?1049h\x1b[?25l\x1b[2J");
-  last_.clear();
+  rows_.clear();
 }
 
 void Terminal::leave() {
@@ -100,28 +127,57 @@ void Terminal::resume() {
   enter();
 }
 
-void Terminal::draw(const std::string& text) {
-  if (!active_ || suspended_ || text == last_) return;
-  last_ = text;
-  std::string out = "\x1b[H";
-  // Each row is cleared to its end, so shorter rows leave nothing behind.
-  for (char c : text) {
-    if (c == '\n')
-      out += "\x1b[K\r\n";
-    else
-      out += c;
-  }
-  out += "\x1b[J";
-  writeAll(out);
+void Terminal::stopProcess() {
+  bool wasActive = active_ && !suspended_;
+  if (wasActive) leave();
+  // The default action stops the whole job, as the terminal's own Ctrl-Z
+  // would; the handler is back once it runs on.
+  signal(SIGTSTP, SIG_DFL);
+  kill(0, SIGTSTP);
+  handle(SIGTSTP, onTstp);
+  if (wasActive) enter();
 }
+
+void Terminal::draw(const std::string& text) {
+  if (!active_ || suspended_) return;
+  std::vector<std::string> rows;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    rows.push_back(text.substr(at, nl - at));
+    at = nl + 1;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i < rows_.size() && rows_[i] == rows[i]) continue;
+    // Each written row is cleared to its end, so a shorter row leaves nothing behind.
+    out += "\x1b[" + std::to_string(i + 1) + ";1H" + rows[i] + "\x1b[K";
+  }
+  if (rows.size() < rows_.size() || rows_.empty()) out += "\x1b[" + std::to_string(rows.size() + 1) + ";1H\x1b[J";
+  rows_ = std::move(rows);
+  if (!out.empty()) writeAll(out);
+}
+
+namespace {
+winsize windowSize() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = winsize{};
+  return ws;
+}
+}  // namespace
 
 int Terminal::columns() const {
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  return 80;
+  winsize ws = windowSize();
+  return ws.ws_col > 0 ? ws.ws_col : 80;
 }
 
-std::string Terminal::pendingKeys() {
+int Terminal::rows() const {
+  winsize ws = windowSize();
+  return ws.ws_row > 0 ? ws.ws_row : 24;
+}
+
+std::string Terminal::pendingBytes() {
   std::string keys;
   if (!active_ || suspended_) return keys;
   char buf[64];

@@ -19,13 +19,20 @@ class Terminal {
   void suspend();
   void resume();
   bool suspended() const { return suspended_; }
+  // Stops the whole program as the shell's job control does (Ctrl-Z);
+  // returns when it is continued, with the screen to be drawn anew.
+  void stopProcess();
 
-  // Replaces the screen with the text (lines end with '\n').
+  // Shows the text (lines end with '\n'); only the rows that differ from
+  // the last drawing are written.
   void draw(const std::string& text);
+  // The next drawing writes every row (after a resize or a resume).
+  void invalidate() { rows_.clear(); }
   int columns() const;
+  int rows() const;
 
-  // The keys typed so far, without waiting.
-  std::string pendingKeys();
+  // The bytes typed so far, without waiting.
+  std::string pendingBytes();
   // Waits up to ms for a key (or a signal); true when input is there.
   bool waitForInput(long ms);
 
@@ -34,11 +41,18 @@ class Terminal {
   void leave();
   bool active_ = false;
   bool suspended_ = false;
-  std::string last_;
+  std::vector<std::string> rows_;
 };
 
-// Set by SIGINT, SIGTERM or SIGHUP: the view ends as by its quit key.
-bool stopRequested();
+// The signal that asked the view to end (SIGINT, SIGTERM or SIGHUP), or 0.
+int stopSignal();
+// SIGTSTP from outside (kill -TSTP): the loop stops the program at its next turn.
+bool takeStopProcessRequest();
+// SIGCONT or SIGWINCH since the last call: the screen must be drawn anew.
+bool takeRedrawRequest();
+// SIGINT, SIGTERM and SIGHUP end the loop.
 void installStopSignals();
+// While the view is drawn: SIGTSTP, SIGCONT and SIGWINCH are the loop's too.
+void installViewSignals();
 
 }  // namespace kw::term

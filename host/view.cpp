@@ -274,8 +274,8 @@ SurfaceView surfaceView(const OCR* c, const KitText& kitText) {
 }
 
 std::string keyHelp() {
-  return " keys: r reset  l level  f log file  0-9 station status  p PLC read request  s PLC send  "
-         "g language  x server down/up  q quit";
+  return " keys: r reset  l level  f log file  0-9 station  p read  s send  g language  x server  "
+         "e edit  v pane  ? help  q quit";
 }
 
 std::string render(const SurfaceView& surface, const WorldView& world, const Style& style) {
@@ -284,7 +284,7 @@ std::string render(const SurfaceView& surface, const WorldView& world, const Sty
   worldPanel(right, world);
   std::vector<std::string> a = boxed(left, "Control"), b = boxed(right, "Simulated world");
   std::string out;
-  if (style.columns >= kLeftWidth + kRightWidth + 4 + kGap) {
+  if (viewWidth(style.columns) > kLeftWidth + 2) {
     std::string blank(static_cast<std::size_t>(kLeftWidth + 2), ' ');
     for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
       out += i < a.size() ? a[i] : blank;
@@ -294,6 +294,70 @@ std::string render(const SurfaceView& surface, const WorldView& world, const Sty
   } else {
     for (const auto& r : a) out += r + '\n';
     for (const auto& r : b) out += r + '\n';
+  }
+  return out;
+}
+
+int viewWidth(int columns) {
+  const int wide = kLeftWidth + kRightWidth + 4 + kGap;
+  return columns >= wide ? wide : std::max(kLeftWidth, kRightWidth) + 2;
+}
+
+int rowCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+namespace {
+// Calls column(byteOffset) for each character that takes a column, skipping escape sequences.
+template <class F>
+void eachColumn(const std::string& row, F column) {
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(row[i]);
+    if (c == 0x1b) {
+      ++i;
+      while (i < row.size() && !(row[i] >= 0x40 && row[i] <= 0x7E && row[i] != '[')) ++i;
+      continue;
+    }
+    if ((c & 0xC0) == 0x80) continue;
+    if (!column(i)) return;
+  }
+}
+}  // namespace
+
+int widestRow(const std::string& text) {
+  int widest = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    std::string row = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+    int w = 0;
+    eachColumn(row, [&](std::size_t) { return ++w, true; });
+    widest = std::max(widest, w);
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+  return widest;
+}
+
+std::string fitRows(const std::string& text, int columns) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    std::string row = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+    int w = 0;
+    std::size_t cut = std::string::npos;
+    eachColumn(row, [&](std::size_t i) {
+      if (w == columns) {
+        cut = i;
+        return false;
+      }
+      ++w;
+      return true;
+    });
+    if (cut != std::string::npos) row = row.substr(0, cut) + "\x1b[0m";
+    out += row;
+    if (nl == std::string::npos) break;
+    out += '\n';
+    at = nl + 1;
   }
   return out;
 }

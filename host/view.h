@@ -62,6 +62,15 @@ std::string keyHelp();
 
 std::string render(const SurfaceView& surface, const WorldView& world, const Style& style);
 
+// The columns the view takes in a terminal of that width (side by side or one above the other).
+int viewWidth(int columns);
+// Rows of a text whose lines end with '\n'.
+int rowCount(const std::string& text);
+// The widest row in columns, escape sequences not counted.
+int widestRow(const std::string& text);
+// Every row cut to that many columns, so that none wraps; escape sequences are kept.
+std::string fitRows(const std::string& text, int columns);
+
 // A Windows colour value as a word: black, green, yellow, dark red, grey, red or #RRGGBB.
 std::string colourName(std::int32_t colour);
 

@@ -220,33 +220,45 @@ double PosixHost::now() {
 
 // --- files
 
+void PosixHost::redirect(const String& name, std::string path) {
+  redirectFrom_ = posixPath(name);
+  redirectTo_ = std::move(path);
+}
+
+std::string PosixHost::real(const String& name) const {
+  std::string p = posixPath(name);
+  if (!redirectFrom_.empty() && p.compare(0, redirectFrom_.size(), redirectFrom_) == 0)
+    return redirectTo_ + p.substr(redirectFrom_.size());
+  return p;
+}
+
 void PosixHost::setStandIn(const String& path, std::string bytes) {
   standInPath_ = posixPath(path);
   standIn_ = std::move(bytes);
 }
 
-bool PosixHost::appendFile(const String& path, const std::string& bytes) { return posixAppend(posixPath(path), bytes); }
+bool PosixHost::appendFile(const String& path, const std::string& bytes) { return posixAppend(real(path), bytes); }
 
 std::int64_t PosixHost::fileLength(const String& path) {
-  std::string p = posixPath(path);
+  std::string p = real(path);
   std::int64_t n = posixLength(p);
   if (n < 0 && !standInPath_.empty() && p == standInPath_) return static_cast<std::int64_t>(standIn_.size());
   return n;
 }
 
 std::optional<std::string> PosixHost::readFile(const String& path) {
-  std::string p = posixPath(path);
+  std::string p = real(path);
   auto bytes = posixRead(p);
   if (!bytes && !standInPath_.empty() && p == standInPath_ && !posixExists(p)) return standIn_;
   return bytes;
 }
-bool PosixHost::writeFile(const String& path, const std::string& bytes) { return posixWrite(posixPath(path), bytes); }
+bool PosixHost::writeFile(const String& path, const std::string& bytes) { return posixWrite(real(path), bytes); }
 bool PosixHost::replaceFile(const String& from, const String& to) {
-  return posixReplace(posixPath(from), posixPath(to));
+  return posixReplace(real(from), real(to));
 }
-bool PosixHost::removeFile(const String& path) { return posixRemove(posixPath(path)); }
+bool PosixHost::removeFile(const String& path) { return posixRemove(real(path)); }
 bool PosixHost::fileExists(const String& path) {
-  std::string p = posixPath(path);
+  std::string p = real(path);
   return posixExists(p) || (!standInPath_.empty() && p == standInPath_);
 }
 
@@ -300,7 +312,11 @@ std::unique_ptr<IProcess> PosixHost::startProcess(const CommandLine& command) {
     while (i < program.size() && program[i] != ' ' && program[i] != '\t') ++i;
     if (i > start) words.push_back(program.substr(start, i - start));
   }
-  if (words.empty()) return nullptr;
+  startFailure_.clear();
+  if (words.empty()) {
+    startFailure_ = "no program named";
+    return nullptr;
+  }
   // A file name that begins with a dash would be taken for an option.
   for (const auto& a : command.arguments) {
     std::string word = posixPath(a);
@@ -313,10 +329,14 @@ std::unique_ptr<IProcess> PosixHost::startProcess(const CommandLine& command) {
 
   // The child reports a failed exec through a pipe that a successful exec closes.
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return nullptr;
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    startFailure_ = std::strerror(errno);
+    return nullptr;
+  }
   if (processStarted_ && running_ == 0) processStarted_();
   pid_t pid = fork();
   if (pid < 0) {
+    startFailure_ = std::strerror(errno);
     close(report[0]);
     close(report[1]);
     if (processEnded_ && running_ == 0) processEnded_();
@@ -338,6 +358,7 @@ std::unique_ptr<IProcess> PosixHost::startProcess(const CommandLine& command) {
   } while (n < 0 && errno == EINTR);
   close(report[0]);
   if (n > 0) {
+    startFailure_ = std::strerror(childErrno);
     int status = 0;
     waitpid(pid, &status, 0);
     if (processEnded_ && running_ == 0) processEnded_();

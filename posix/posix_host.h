@@ -72,6 +72,12 @@ class PosixHost : public IHostServices {
   // simulator's own settings in place of a missing INI file). A write makes
   // it a real file, starting from this content.
   void setStandIn(const String& path, std::string bytes);
+  // The file the control names `name` is the file at `path` instead, and so
+  // is every name that begins with it (its temporary copies): an INI file
+  // given by the user, whose name need not be <module>.ini.
+  void redirect(const String& name, std::string path);
+  // Why the last start of a program failed ("No such file or directory"), or empty.
+  const std::string& lastStartFailure() const { return startFailure_; }
 
   // A started program that has not ended yet.
   bool processRunning() const { return running_ > 0; }
@@ -82,6 +88,7 @@ class PosixHost : public IHostServices {
   class Timer;
   class Process;
   void processGone();
+  std::string real(const String& name) const;
 
   std::string folder_;
   String baseName_;
@@ -95,6 +102,8 @@ class PosixHost : public IHostServices {
   std::vector<int> orphans_;  // started programs whose waiter has gone
   std::vector<String> boxes_;
   std::string standInPath_, standIn_;
+  std::string redirectFrom_, redirectTo_;
+  std::string startFailure_;
   PortablePrivateProfile profile_;
 };
 

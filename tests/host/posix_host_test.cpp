@@ -122,8 +122,16 @@ TEST_F(PosixHostTest, StartedProgramGetsEachArgumentAsOneWord) {
 TEST_F(PosixHostTest, AProgramThatCannotStartGivesNoProcess) {
   PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
   EXPECT_EQ(host.startProcess(CommandLine{u"/nonexistent/editor", {u"x"}}), nullptr);
+  EXPECT_EQ(host.lastStartFailure(), "No such file or directory");
+  EXPECT_EQ(host.startProcess(CommandLine{u16(folder), {u"x"}}), nullptr);  // a folder
+  EXPECT_EQ(host.lastStartFailure(), "Permission denied");
   EXPECT_EQ(host.startProcess(CommandLine{u"  ", {}}), nullptr);
+  EXPECT_EQ(host.lastStartFailure(), "no program named");
   EXPECT_FALSE(host.processRunning());
+  auto started = host.startProcess(CommandLine{u"true", {}});
+  ASSERT_NE(started, nullptr);
+  EXPECT_EQ(host.lastStartFailure(), "");
+  started->wait(5000);
 }
 
 TEST_F(PosixHostTest, EditorComesFromVisualThenEditorThenVi) {
@@ -161,6 +169,23 @@ TEST_F(PosixHostTest, AStandInAnswersForAMissingFileUntilAWriteMakesItReal) {
   // The real file wins from now on.
   std::ofstream(folder + "/KW_OCR.ini") << "[General]\r\nTimerNewConnection=7\r\n";
   EXPECT_EQ(host.privateProfile().getInt(u"General", u"TimerNewConnection", -1, ini), 7u);
+}
+
+TEST_F(PosixHostTest, ARedirectedNameAndItsCopiesAreTheOtherFile) {
+  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+  String ini = host.moduleFolder() + u"\\KW_OCR.ini";
+  std::ofstream(folder + "/UP.INI") << "[General]\r\nTimerNewConnection=7\r\n";
+  host.redirect(ini, folder + "/UP.INI");
+  EXPECT_EQ(host.privateProfile().getInt(u"General", u"TimerNewConnection", -1, ini), 7u);
+  // A write goes through a copy beside the file and replaces it.
+  EXPECT_NE(host.privateProfile().writeString(u"General", u"LogfileLevel", u"2", ini), 0);
+  EXPECT_NE(posixRead(folder + "/UP.INI").value_or("").find("LogfileLevel=2"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/KW_OCR.ini"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/KW_OCR.ini.tmp~"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/UP.INI.tmp~"));
+  // Other names are untouched.
+  EXPECT_TRUE(host.writeFile(host.moduleFolder() + u"\\OCR-M1_1.log", "x"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/OCR-M1_1.log"));
 }
 
 }  // namespace

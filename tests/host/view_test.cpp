@@ -99,5 +99,24 @@ TEST(View, NoControlIsSaidSo) {
   EXPECT_NE(text.find("no control"), std::string::npos);
 }
 
+TEST(View, RowsCutToTheTerminalKeepTheirEscapesAndWholeCharacters) {
+  struct Row {
+    std::string text;
+    int columns;
+    std::string fitted;
+  };
+  for (const Row& r : {Row{"abcdef\nxy\n", 4, "abcd\x1b[0m\nxy\n"},
+                       Row{"\x1b[1;31mred\x1b[0m tail\n", 3, "\x1b[1;31mred\x1b[0m\x1b[0m\n"},
+                       Row{"\xe2\x97\x8f \xc3\xbc\xc3\xa4\n", 3, "\xe2\x97\x8f \xc3\xbc\x1b[0m\n"},
+                       Row{"fits\n", 4, "fits\n"}}) {
+    EXPECT_EQ(fitRows(r.text, r.columns), r.fitted) << r.text;
+    EXPECT_LE(widestRow(fitRows(r.text, r.columns)), r.columns);
+  }
+  EXPECT_EQ(widestRow("\x1b[30;47m[ Reset ]\x1b[0m\nab\n"), 9);
+  EXPECT_EQ(rowCount("a\nb\n"), 2);
+  EXPECT_EQ(viewWidth(200), 120);
+  EXPECT_EQ(viewWidth(119), 60);
+}
+
 }  // namespace
 }  // namespace kw::view

@@ -1,0 +1,178 @@
+#include "host/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "host/live_run.h"
+#include "host/scenario_runner.h"
+
+namespace kw::cli {
+
+namespace {
+
+constexpr const char* kVersion = KW_OCR_VERSION;
+
+struct BadArguments {
+  std::string reason;
+};
+
+std::optional<std::int64_t> wholeNumber(std::string_view text, std::int64_t lo, std::int64_t hi) {
+  std::int64_t v = 0;
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() || v < lo || v > hi)
+    return std::nullopt;
+  return v;
+}
+
+// A whole number in [lo, hi], written in decimal; CLI11's own conversion would also take 0x10 or 1e3.
+template <class T>
+CLI::Option* addNumber(CLI::App& app, const std::string& name, T& target, std::int64_t lo, std::int64_t hi,
+                       const std::string& help) {
+  auto* option = app.add_option_function<std::string>(
+      name, [&target, lo, hi](const std::string& text) { target = static_cast<T>(*wholeNumber(text, lo, hi)); }, help);
+  option->type_name("N");
+  option->check(CLI::Validator(
+      [lo, hi](std::string& text) {
+        if (wholeNumber(text, lo, hi)) return std::string();
+        return "'" + text + "' is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+      },
+      "", "whole number"));
+  return option;
+}
+
+// Words after a command that no option took.
+void refuseExtras(const CLI::App& command, const std::string& name) {
+  for (const auto& word : command.remaining())
+    throw BadArguments{name + ": " + (word.size() > 1 && word[0] == '-' ? "unknown option '" : "unexpected argument '") +
+                       word + "'"};
+}
+
+struct RunCommand {
+  CLI::App* app = nullptr;
+  live::Options options;
+  std::string name = "M1";
+};
+
+void addRunCommand(CLI::App& top, RunCommand& r) {
+  r.app = top.add_subcommand("run", "one control in real time, with the simulated world, in a terminal view");
+  CLI::App& a = *r.app;
+  live::Options& o = r.options;
+  a.allow_extras();
+  a.add_option("--ini", o.ini,
+               "the control's INI file, read and written as FILE itself (a regular file of at most 1 MiB)")
+      ->type_name("FILE");
+  addNumber(a, "--machine", o.machine, -32768, 32767, "the machine number passed to Init (default 1)");
+  a.add_option("--name", r.name, "the machine name passed to Init, exactly as given (default M1)")->type_name("MB");
+  addNumber(a, "--language", o.language, std::numeric_limits<std::int32_t>::min(),
+            std::numeric_limits<std::int32_t>::max(), "the kit's language at start: 1 German (default), 2 English");
+  a.add_option("--texts", o.texts, "a text file laid over the kit's embedded texts")->type_name("FILE");
+  addNumber(a, "--station-status", o.stationStatus, std::numeric_limits<std::int32_t>::min(),
+            std::numeric_limits<std::int32_t>::max(), "what the station's ErrorStatus answers (default 1, ready)");
+  a.add_flag("--server-down", o.serverDown,
+             "creating the server's objects fails until healed (key x)");
+  addNumber(a, "--ticks", o.ticks.emplace(), 0, 86400,
+            "run N seconds without a terminal, then print the final view");
+  a.add_option("--record", o.record,
+               "write the session to FILE as a scenario that `kw_ocr scenario FILE` replays")
+      ->type_name("FILE");
+  a.footer(
+      "Without --ini the control reads ./KW_OCR.ini, and while that does not exist the simulator's stand-in\n"
+      "settings (TimerNewConnection=0, TimerTestConnection=2). Relative names are taken from the current folder;\n"
+      "the log goes there too unless LogfilePath says otherwise. In the view, ? shows every key. Without a\n"
+      "terminal (or with --ticks) the final view is printed after N seconds (8 without --ticks).\n"
+      "Exit codes: 0 done, 2 cannot start (one line on standard error), 130 Ctrl-C.");
+}
+
+struct ScenarioCommand {
+  CLI::App* app = nullptr;
+  scenario::ScenarioOptions options;
+  std::vector<std::string> files;
+};
+
+void addScenarioCommand(CLI::App& top, ScenarioCommand& s) {
+  s.app = top.add_subcommand("scenario", "run a scenario file in virtual time and check its expectations");
+  CLI::App& a = *s.app;
+  a.allow_extras();
+  a.add_flag("--trace", s.options.trace, "print every call of the control on the simulated components");
+  a.add_option("--timeline", s.options.timeline, "draw the run over virtual time into OUT.svg")
+      ->type_name("OUT.svg");
+  a.add_option("FILE", s.files, "the scenario file (format: docs/host.md)")->type_name("");
+  a.footer("Exit codes: 0 every expectation held, 1 one failed (FILE:LINE: expected ..., found ...), "
+           "2 the file cannot be run.");
+}
+
+// CLI11's words where ours are plainer; one line in any case.
+std::string oneLine(const CLI::ParseError& e) {
+  std::string what = e.what();
+  if (auto* mismatch = dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+    std::size_t colon = what.find(':');
+    if (what.find("missing") != std::string::npos && colon != std::string::npos)
+      return what.substr(0, colon) + " needs a value";
+    (void)mismatch;
+  }
+  for (auto& c : what)
+    if (c == '\n') c = ' ';
+  return what;
+}
+
+}  // namespace
+
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CLI::App app("kw_ocr: the commissioning simulator and the scenario runner of the KW_OCR control", "kw_ocr");
+  app.set_version_flag("--version", std::string("kw_ocr ") + kVersion, "print the version and exit");
+  app.allow_extras();
+  app.footer(
+      "  kw_ocr run [--ini FILE] [--machine N] [--name MB] [--language N] [--texts FILE]\n"
+      "             [--station-status N] [--server-down] [--ticks N] [--record FILE]\n"
+      "  kw_ocr scenario [--trace] [--timeline OUT.svg] FILE\n"
+      "kw_ocr COMMAND --help describes the options of a command. Wrong arguments: one line on standard error, "
+      "exit code 2.");
+  RunCommand run;
+  addRunCommand(app, run);
+  ScenarioCommand scenario;
+  addScenarioCommand(app, scenario);
+
+  try {
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+    if (run.app->parsed()) {
+      refuseExtras(*run.app, "run");
+      if (run.app->count("--ticks") == 0) run.options.ticks.reset();
+      run.options.name = u16(run.name);
+      return live::run(run.options, out, err);
+    }
+    if (scenario.app->parsed()) {
+      refuseExtras(*scenario.app, "scenario");
+      if (scenario.files.empty()) throw BadArguments{"scenario: no file given"};
+      if (scenario.files.size() > 1) throw BadArguments{"scenario: one file at a time"};
+      return scenario::runScenarioFile(scenario.files.front(), scenario.options, out, err);
+    }
+    if (std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+      const std::string& word = extra.front();
+      throw BadArguments{(word.size() > 1 && word[0] == '-' ? "unknown option '" : "unknown command '") + word + "'"};
+    }
+    throw BadArguments{"no command given"};
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {
+      // --help and --version.
+      std::ostringstream ignored;
+      return app.exit(e, out, ignored);
+    }
+    err << "kw_ocr: " << oneLine(e) << " (kw_ocr --help)\n";
+    return kBadArguments;
+  } catch (const BadArguments& b) {
+    err << "kw_ocr: " << b.reason << " (kw_ocr --help)\n";
+    return kBadArguments;
+  }
+}
+
+}  // namespace kw::cli

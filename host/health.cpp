@@ -1,0 +1,40 @@
+#include "host/health.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kw::live {
+
+namespace {
+
+std::string outcome(const char* what, const WriteOutcome& w, bool ansi) {
+  std::string text = std::string(what) + ": ";
+  if (!w.attempted) return text + "none yet";
+  if (w.ok) return text + "ok";
+  std::string failed = "FAILED (" + w.reason + ")";
+  return text + (ansi ? "\x1b[1;97;41m" + failed + "\x1b[0m" : failed);
+}
+
+}  // namespace
+
+std::string healthRows(const Health& h, bool ansi, int columns) {
+  (void)columns;
+  std::string settings = h.settings.empty() ? std::string("stand-in settings (no KW_OCR.ini here)") : h.settings;
+  std::string first = " settings " + settings + "   log " + (h.logFile.empty() ? std::string("(none yet)") : h.logFile);
+  std::string second = " health   " + outcome("last log write", h.log, ansi) + "   " +
+                       outcome("last INI write", h.ini, ansi);
+  return first + "\n" + second + "\n";
+}
+
+std::string folderProblem(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "not a folder";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+}  // namespace kw::live

@@ -1,0 +1,41 @@
+#include "host/help.h"
+
+#include "host/prompt.h"
+
+namespace kw::live {
+
+std::string helpScreen() {
+  std::string s;
+  s += " kw_ocr run: keys (any key closes this help)\n";
+  s += "\n";
+  s += "  r         click Reset                 l   click the level button (0, 1, 2)\n";
+  s += "  f         click the log-file button   t   click the test button (with TestModeActive)\n";
+  s += "  0 ... 9   the station's status        p   the PLC raises its read request\n";
+  s += "  s         the PLC offers six texts and sets its send flag\n";
+  s += "  g         language German <-> English x   the server fails to create its objects / works\n";
+  s += "  e or :    edit the world on the prompt line (Enter applies, Esc cancels)\n";
+  s += "  v         the log and trace pane on / off; PgUp and PgDn scroll it\n";
+  s += "  ?         this help                   q   quit (the control is terminated: PLC state 0)\n";
+  s += "  Ctrl-C    quit with exit code 130     Ctrl-Z  suspend (fg brings the view back)\n";
+  s += "  Other keys, function and arrow keys do nothing.\n";
+  s += "\n";
+  s += " Edits on the prompt line\n";
+  std::string forms = editForms();
+  std::size_t at = 0;
+  while (at < forms.size()) {
+    std::size_t nl = forms.find('\n', at);
+    s += "  " + forms.substr(at, nl - at) + "\n";
+    at = nl + 1;
+  }
+  s += "\n";
+  s += " step (Schritt)      10 start wait, 20 connecting, 30 data exchange,\n";
+  s += "                     40 waiting to ask the station again\n";
+  s += " PLC state           0 not started (or terminated), 1 connecting, 2 connected, station not yet\n";
+  s += "                     ready, 3 connected and station ready, 4 connection failed or status\n";
+  s += "                     unreadable, 5 data transfer failed, 50 + N the station reports status N\n";
+  s += " station status      0 not ready, 1 ready, 2-4 faults (errors 52-54)\n";
+  s += " indicator           black not started, green connected, yellow connecting, dark red error\n";
+  return s;
+}
+
+}  // namespace kw::live

@@ -1,0 +1,114 @@
+#include "host/pane.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace kw::live {
+
+namespace {
+
+// Cuts a line to width columns of UTF-8 text; control characters are shown as '?'.
+std::string fitted(const std::string& line, int width) {
+  std::string out;
+  int columns = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    bool continuation = (c & 0xC0) == 0x80;
+    if (!continuation) {
+      if (columns >= width) break;
+      ++columns;
+    }
+    out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  }
+  return out;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    std::size_t end = nl == std::string::npos ? text.size() : nl;
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+void LogTail::follow(const std::string& path) {
+  if (path != path_) {
+    path_ = path;
+    size_ = -1;
+    lines_.clear();
+  }
+}
+
+std::vector<std::string> LogTail::newest(std::size_t count) {
+  struct stat st {};
+  if (path_.empty() || ::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    size_ = -1;
+    lines_.clear();
+  } else if (st.st_size != size_ || st.st_mtime != mtime_) {
+    size_ = st.st_size;
+    mtime_ = st.st_mtime;
+    lines_.clear();
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      std::int64_t from = std::max<std::int64_t>(0, size_ - kTailBytes);
+      std::string buf(static_cast<std::size_t>(size_ - from), '\0');
+      ssize_t n = ::pread(fd, buf.data(), buf.size(), from);
+      ::close(fd);
+      buf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      lines_ = splitLines(buf);
+      // The first line of a cut tail is a part of a line.
+      if (from > 0 && !lines_.empty()) lines_.erase(lines_.begin());
+    }
+  }
+  std::size_t skip = lines_.size() > count ? lines_.size() - count : 0;
+  return std::vector<std::string>(lines_.begin() + static_cast<std::ptrdiff_t>(skip), lines_.end());
+}
+
+void TraceRing::add(const std::string& line) {
+  lines_.push_back(line);
+  ++added_;
+  while (lines_.size() > kLines) lines_.pop_front();
+}
+
+std::vector<std::string> TraceRing::newest(std::size_t count) const {
+  std::size_t skip = lines_.size() > count ? lines_.size() - count : 0;
+  return std::vector<std::string>(lines_.begin() + static_cast<std::ptrdiff_t>(skip), lines_.end());
+}
+
+std::vector<std::string> paneRows(const std::vector<std::string>& log, const std::vector<std::string>& calls,
+                                  int width, int height, std::size_t back) {
+  std::vector<std::string> rows;
+  if (height < 4 || width < 8) return rows;
+  int logRows = (height - 2) / 2;
+  int callRows = height - 2 - logRows;
+  auto half = [&](const std::string& what, const std::vector<std::string>& lines, int room) {
+    auto n = static_cast<std::size_t>(room);
+    std::size_t shownBack = lines.size() > n ? std::min(back, lines.size() - n) : 0;
+    std::size_t end = lines.size() - shownBack;
+    std::size_t begin = end > n ? end - n : 0;
+    std::string title = lines.empty() ? what + " (none yet)"
+                        : shownBack > 0 ? what + ", scrolled back " + std::to_string(shownBack) + " (PgDn: newer)"
+                                        : what + ", newest last";
+    rows.push_back(fitted("-- " + title + " " + std::string(static_cast<std::size_t>(width), '-'), width));
+    int shown = 0;
+    for (std::size_t i = begin; i < end; ++i, ++shown) rows.push_back(" " + fitted(lines[i], width - 1));
+    for (; shown < room; ++shown) rows.emplace_back();
+  };
+  half("log", log, logRows);
+  half("outside calls", calls, callRows);
+  return rows;
+}
+
+}  // namespace kw::live

@@ -1,0 +1,86 @@
+#include "host/session_record.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "outside/regional.h"
+
+namespace kw::live {
+
+namespace {
+
+// The second that the control's texts show for the time: the nearest one, as the date's parts round it.
+std::int64_t wholeSeconds(double oleDate) { return std::llround(oleDate * 86400.0); }
+
+std::string clockLine(std::int64_t second) {
+  DateParts p = splitDate(static_cast<double>(second) / 86400.0);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "clock \"%02d.%02d.%04d\" \"%02d:%02d:%02d\"", p.day, p.month, p.year, p.hour,
+                p.minute, p.second);
+  return buf;
+}
+
+}  // namespace
+
+bool SessionRecord::open(const std::string& path, std::string& reason) {
+  errno = 0;
+  file_.open(path, std::ios::binary | std::ios::trunc);
+  if (!file_) {
+    reason = path + ": " + (errno ? std::strerror(errno) : "cannot be written");
+    return false;
+  }
+  return true;
+}
+
+void SessionRecord::flushTicks() {
+  if (pendingTicks_ == 0) return;
+  file_ << (pendingTicks_ == 1 ? std::string("tick") : "tick " + std::to_string(pendingTicks_)) << '\n';
+  pendingTicks_ = 0;
+}
+
+void SessionRecord::clockAt(std::int64_t second) {
+  flushTicks();
+  file_ << clockLine(second) << '\n';
+  second_ = second;
+}
+
+void SessionRecord::write(const std::string& line) {
+  if (!isOpen()) return;
+  flushTicks();
+  file_ << line << '\n';
+  file_.flush();
+}
+
+void SessionRecord::startClock(double oleDate) {
+  if (isOpen()) clockAt(wholeSeconds(oleDate));
+}
+
+void SessionRecord::tick(double oleDate) {
+  if (!isOpen()) return;
+  // A replayed tick moves the clock one second on, and setting the clock
+  // starts the timer's interval anew: so the clock goes one second before.
+  std::int64_t at = wholeSeconds(oleDate);
+  if (at != second_ + 1) clockAt(at - 1);
+  ++pendingTicks_;
+  ++second_;
+}
+
+void SessionRecord::event(double oleDate, const std::string& command) {
+  if (!isOpen()) return;
+  std::int64_t at = wholeSeconds(oleDate);
+  if (at != second_) clockAt(at);
+  write(command);
+}
+
+bool SessionRecord::close() {
+  if (!isOpen()) return true;
+  flushTicks();
+  file_.flush();
+  bool ok = static_cast<bool>(file_);
+  file_.close();
+  return ok;
+}
+
+}  // namespace kw::live

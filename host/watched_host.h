@@ -1,0 +1,41 @@
+#pragma once
+// The POSIX host of `kw_ocr run`, watched: the outcome of the control's
+// last write to its log and to its INI file (with the system's reason for
+// a failure), and each tick of its timers, for the health line and the
+// session record.
+#include <functional>
+#include <string>
+
+#include "posix/posix_host.h"
+
+namespace kw::live {
+
+struct WriteOutcome {
+  bool attempted = false;
+  bool ok = true;
+  std::string reason;  // the system's words for a failure
+};
+
+class WatchedHost : public PosixHost {
+ public:
+  // iniName: the control's name of its INI file; its writes are the INI's, every other write the log's.
+  WatchedHost(std::string moduleFolder, String moduleBaseName, RegionalSettings regional, String iniName);
+
+  bool appendFile(const String& path, const std::string& bytes) override;
+  bool writeFile(const String& path, const std::string& bytes) override;
+  bool replaceFile(const String& from, const String& to) override;
+  std::unique_ptr<ITimer> createTimer(std::int32_t intervalMs, std::function<void()> onTick) override;
+
+  const WriteOutcome& lastLogWrite() const { return log_; }
+  const WriteOutcome& lastIniWrite() const { return ini_; }
+  // Called before each tick of a timer of the control.
+  void setTickObserver(std::function<void()> observer) { tick_ = std::move(observer); }
+
+ private:
+  bool note(const String& path, bool ok);
+  std::string iniName_;
+  WriteOutcome log_, ini_;
+  std::function<void()> tick_;
+};
+
+}  // namespace kw::live

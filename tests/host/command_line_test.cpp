@@ -1,0 +1,63 @@
+#include "host/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+namespace kw::cli {
+namespace {
+
+struct Call {
+  int code;
+  std::string out, err;
+};
+
+Call call(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int code = runCommandLine(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(CommandLine, HelpOfEachCommandNamesEveryOptionAndVersionPrintsTheVersion) {
+  struct Row {
+    std::vector<std::string> args;
+    std::vector<std::string> mentions;
+  };
+  for (const Row& r :
+       {Row{{"--help"}, {"run", "scenario", "--version", "--record FILE", "--timeline OUT.svg"}},
+        Row{{"run", "--help"},
+            {"--ini FILE", "--machine N", "--name MB", "--language N", "--texts FILE", "--station-status N",
+             "--server-down", "--ticks N", "--record FILE", "1 MiB", "130"}},
+        Row{{"scenario", "--help"}, {"--trace", "--timeline OUT.svg", "FILE", "Exit codes"}}}) {
+    Call c = call(r.args);
+    EXPECT_EQ(c.code, 0) << r.args.front();
+    EXPECT_EQ(c.err, "");
+    for (const auto& m : r.mentions) EXPECT_NE(c.out.find(m), std::string::npos) << m << " in\n" << c.out;
+  }
+  Call v = call({"--version"});
+  EXPECT_EQ(v.code, 0);
+  EXPECT_TRUE(std::regex_match(v.out, std::regex("kw_ocr [0-9]+\\.[0-9]+(\\.[0-9]+)*\n"))) << v.out;
+}
+
+TEST(CommandLine, BadArgumentsGiveOneLineAndExitCode2) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const Row& r : {Row{{"run", "--ticks", "99999"}, "kw_ocr: --ticks: '99999' is not a whole number from 0 to 86400"},
+                       Row{{"run", "--ticks", "0x10"}, "kw_ocr: --ticks: '0x10' is not a whole number"},
+                       Row{{"run", "--record"}, "kw_ocr: --record needs a value"},
+                       Row{{"run", "extra"}, "kw_ocr: run: unexpected argument 'extra'"},
+                       Row{{"scenario", "--timeline"}, "kw_ocr: --timeline needs a value"},
+                       Row{{"--frob"}, "kw_ocr: unknown option '--frob'"}}) {
+    Call c = call(r.args);
+    EXPECT_EQ(c.code, kBadArguments) << r.message;
+    EXPECT_EQ(c.err.rfind(r.message, 0), 0u) << c.err;
+    EXPECT_EQ(std::count(c.err.begin(), c.err.end(), '\n'), 1) << c.err;
+    EXPECT_EQ(c.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace kw::cli

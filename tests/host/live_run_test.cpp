@@ -1,0 +1,199 @@
+// kw_ocr run without a terminal, in a folder of its own: the settings it
+// reads, the health it shows, the keys scripted into it, and its record.
+#include "host/live_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/scenario_runner.h"
+#include "posix/posix_files.h"
+#include "tests/common/temp_folder.h"
+
+namespace kw::live {
+namespace {
+
+class LiveRun : public ::testing::Test {
+ protected:
+  LiveRun() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(folder_.path()); }
+  ~LiveRun() override { std::filesystem::current_path(previous_); }
+
+  std::string path(const std::string& name) const { return folder_.path() + "/" + name; }
+  void file(const std::string& name, const std::string& text) { std::ofstream(path(name), std::ios::binary) << text; }
+  std::string read(const std::string& name) const { return posixRead(path(name)).value_or("(missing)"); }
+
+  int run(Options o) {
+    out_.str("");
+    err_.str("");
+    if (!o.ticks) o.ticks = 0;
+    return kw::live::run(o, out_, err_);
+  }
+
+  testing::TempFolder folder_;
+  std::filesystem::path previous_;
+  std::ostringstream out_, err_;
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(LiveRun, ReadsAndWritesTheIniFileExactlyAsNamedWhateverTheCaseOfItsExtension) {
+  file("UP.INI", "[General]\r\nLogfileLevel=2\r\nTimerTestConnection=2\r\n");
+  Options o;
+  o.ini = "UP.INI";
+  o.input = {{0, "l"}};  // the level button writes the INI file: 2 becomes 0
+  ASSERT_EQ(run(o), 0) << err_.str();
+  EXPECT_TRUE(has(out_.str(), "settings " + path("UP.INI"))) << out_.str();
+  EXPECT_TRUE(has(read("UP.INI"), "LogfileLevel=0")) << read("UP.INI");
+  EXPECT_FALSE(posixExists(path("UP.ini")));
+  EXPECT_FALSE(posixExists(path("KW_OCR.ini")));
+  EXPECT_TRUE(has(out_.str(), "last INI write: ok"));
+  // The log lies in the folder the run was started in.
+  EXPECT_TRUE(posixExists(path("OCR-M1_1.log")));
+
+  // The INI file is replaced through a copy beside it: a folder in the copy's place makes the write fail.
+  std::filesystem::create_directory(path("UP.INI.tmp~"));
+  ASSERT_EQ(run(o), 0) << err_.str();
+  EXPECT_TRUE(has(out_.str(), "last INI write: FAILED (Is a directory)")) << out_.str();
+  EXPECT_TRUE(has(read("UP.INI"), "LogfileLevel=0")) << read("UP.INI");
+}
+
+TEST_F(LiveRun, RefusesAnIniFileThatIsNotOneInOneLine) {
+  std::filesystem::create_directory(path("folder.ini"));
+  file("big.ini", "");
+  std::filesystem::resize_file(path("big.ini"), kMaxIniBytes + 1);
+  struct Case {
+    std::string ini, reason;
+  };
+  for (const Case& c : {Case{"typo.ini", "typo.ini: No such file or directory"},
+                        Case{"folder.ini", "folder.ini is a folder, not an INI file"},
+                        Case{"/dev/zero", "/dev/zero is not a regular file"},
+                        Case{"big.ini", "more than the 1048576 an INI file may have"}}) {
+    Options o;
+    o.ini = c.ini;
+    EXPECT_EQ(run(o), kCannotStart) << c.ini;
+    EXPECT_TRUE(has(err_.str(), "kw_ocr: --ini: ") && has(err_.str(), c.reason)) << err_.str();
+    std::string message = err_.str();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(out_.str(), "");
+  }
+}
+
+TEST_F(LiveRun, StandInSettingsOnlyWithoutAnIniFileInTheFolder) {
+  ASSERT_EQ(run(Options{}), 0);
+  EXPECT_TRUE(has(out_.str(), "settings stand-in settings")) << out_.str();
+  file("KW_OCR.ini", "[General]\r\nTestModeActive=true\r\n");
+  ASSERT_EQ(run(Options{}), 0);
+  EXPECT_TRUE(has(out_.str(), "settings " + path("KW_OCR.ini"))) << out_.str();
+  EXPECT_TRUE(has(out_.str(), "[ Test starten ]")) << out_.str();
+}
+
+TEST_F(LiveRun, ALogThatCannotBeWrittenIsWarnedAboutAndShownWithItsReason) {
+  file("a-file", "");
+  struct Case {
+    std::string logFolder, reason;
+  };
+  // A relative LogfilePath is taken from the folder the run was started in.
+  std::filesystem::create_directory(path("logs"));
+  file("KW_OCR.ini", "[General]\r\nLogfilePath=logs\r\n");
+  ASSERT_EQ(run(Options{}), 0);
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_TRUE(has(out_.str(), "log " + path("logs/OCR-M1_1.log"))) << out_.str();
+  EXPECT_TRUE(posixExists(path("logs/OCR-M1_1.log")));
+
+  for (const Case& c : {Case{path("missing"), "No such file or directory"}, Case{path("a-file"), "not a folder"}}) {
+    file("KW_OCR.ini", "[General]\r\nLogfilePath=" + c.logFolder + "\r\n");
+    ASSERT_EQ(run(Options{}), 0);
+    EXPECT_TRUE(has(err_.str(), "warning: the log folder " + c.logFolder + " (LogfilePath) cannot be written: " +
+                                    c.reason))
+        << err_.str();
+    EXPECT_TRUE(has(out_.str(), "last log write: FAILED (")) << out_.str();
+  }
+  // A folder that can be written, but a log name longer than the file system allows.
+  std::filesystem::remove(path("KW_OCR.ini"));
+  Options longName;
+  longName.name = std::u16string(300, u'N');
+  ASSERT_EQ(run(longName), 0);
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_TRUE(has(out_.str(), "last log write: FAILED (File name too long)")) << out_.str();
+}
+
+TEST_F(LiveRun, TextsNamingAFolderAndAnEditorThatCannotStartAreSaidPlainly) {
+  std::filesystem::create_directory(path("texts"));
+  Options texts;
+  texts.texts = "texts";
+  EXPECT_EQ(run(texts), kCannotStart);
+  EXPECT_EQ(err_.str(), "kw_ocr: --texts: texts is a folder, not a text file\n");
+
+  ::setenv("VISUAL", "/nonexistent/ed", 1);
+  Options editor;
+  editor.input = {{0, "f"}};
+  int code = run(editor);
+  ::unsetenv("VISUAL");
+  EXPECT_EQ(code, 0);
+  // The note wraps in the panel.
+  EXPECT_TRUE(has(out_.str(), "the editor '/nonexistent/ed' could not be") &&
+              has(out_.str(), "started: No such file or directory"))
+      << out_.str();
+}
+
+TEST_F(LiveRun, CtrlCEndsWith130AndTerminatesTheControl) {
+  Options o;
+  o.ticks = 2;
+  o.input = {{1, "\x03"}};
+  EXPECT_EQ(run(o), kInterrupted);
+  EXPECT_TRUE(has(out_.str(), "state          i2:0")) << out_.str();
+}
+
+TEST_F(LiveRun, FunctionKeysAreNotTakenForStationStatusDigits) {
+  Options o;
+  o.ticks = 1;
+  o.input = {{0, "\x1b[15~\x1b[1~\x1b[3~\x1b[H"}};  // F5, Home, Delete, Home
+  ASSERT_EQ(run(o), 0);
+  EXPECT_TRUE(has(out_.str(), "status 1 (ready)")) << out_.str();
+}
+
+TEST_F(LiveRun, ARecordedSessionReplaysToTheSameEnd) {
+  Options o;
+  o.ticks = 5;
+  o.record = "session.scn";
+  o.serverDown = true;
+  o.input = {{0, "x"},  // the server works again
+             {1, "p"},
+             {2, "e" "text 1.1 \"Hallo\"\r" "s" "l"},
+             {3, ":template array \"a\\r\\nb\\r\\nc\\r\\nd\" \"x\"\r" "p" "3"},
+             {4, "x" "r"},  // the server fails, and the reset's new connection with it
+             {5, "q"}};
+  ASSERT_EQ(run(o), 0) << err_.str();
+  std::string record = read("session.scn");
+  // The run's station starts ready, a scenario's not: the record says so.
+  EXPECT_TRUE(has(record, "\nstation status 1\n")) << record;
+  EXPECT_TRUE(has(record, "\nplc set \"Ch-1.M1_T_OCR<.mM1_ocr_read1>\" true\n")) << record;
+  EXPECT_TRUE(has(record, "\nclick Level\n")) << record;
+  EXPECT_TRUE(has(record, "\nfail create-server\nfail create-station\nfail create-dataaccess\ninit 1 1 \"M1\"\n"))
+      << record;
+  EXPECT_TRUE(has(record, "\nheal create-server\n")) << record;
+  EXPECT_TRUE(has(record, "\nterminate\n")) << record;
+  EXPECT_TRUE(has(record, "\nexpect plc \"Ch-1.M1_T_OCR<.mM1_ocr_zustand1>\" i2:0\n")) << record;
+  EXPECT_TRUE(has(record, "\nexpect server \"M1_OCR_1\\\\OcrCodeTemplate\" array \"a\\r\\nb\\r\\nc\\r\\nd\" \"x\"\n"))
+      << record;
+  EXPECT_TRUE(has(record, "\nexpect surface CommandLevel.Caption \"1\"\n")) << record;
+
+  std::ostringstream out, err;
+  EXPECT_EQ(scenario::runScenarioFile(path("session.scn"), scenario::ScenarioOptions{}, out, err), 0)
+      << err.str() << "\n" << record;
+}
+
+TEST_F(LiveRun, ARecordThatCannotBeWrittenStopsTheStart) {
+  Options o;
+  o.record = path("no/such/folder/session.scn");
+  EXPECT_EQ(run(o), kCannotStart);
+  EXPECT_TRUE(has(err_.str(), "kw_ocr: --record: " + path("no/such/folder/session.scn") + ": No such file"))
+      << err_.str();
+}
+
+}  // namespace
+}  // namespace kw::live

@@ -1,0 +1,70 @@
+#include "host/pane.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/view.h"
+#include "tests/common/temp_folder.h"
+
+namespace kw::live {
+namespace {
+
+TEST(LogTail, ReadsTheNewestLinesFromTheEndOfALongLogAndFollowsItsGrowth) {
+  testing::TempFolder folder;
+  std::string path = folder.path() + "/OCR-M1_1.log";
+  {
+    std::ofstream log(path, std::ios::binary);
+    for (int i = 0; i < 5000; ++i) log << "T; 01.01.2024; 08:00:00; line " << i << "\r\n";  // far more than the tail
+  }
+  LogTail tail;
+  tail.follow(path);
+  EXPECT_EQ(tail.newest(2), (std::vector<std::string>{"T; 01.01.2024; 08:00:00; line 4998",
+                                                      "T; 01.01.2024; 08:00:00; line 4999"}));
+  // No part of a line from where the tail was cut.
+  for (const auto& line : tail.newest(10000)) EXPECT_EQ(line.rfind("T; 01.01.2024; 08:00:00; line ", 0), 0u) << line;
+  std::ofstream(path, std::ios::binary | std::ios::app) << "E; 01.01.2024; 08:00:01; new\r\n";
+  EXPECT_EQ(tail.newest(1), std::vector<std::string>{"E; 01.01.2024; 08:00:01; new"});
+  tail.follow(folder.path() + "/missing.log");
+  EXPECT_TRUE(tail.newest(5).empty());
+}
+
+TEST(TraceRing, KeepsTheNewestLinesOnly) {
+  TraceRing ring;
+  for (std::size_t i = 0; i < TraceRing::kLines + 50; ++i) ring.add("call " + std::to_string(i));
+  std::vector<std::string> all = ring.newest(100000);
+  ASSERT_EQ(all.size(), TraceRing::kLines);
+  EXPECT_EQ(all.front(), "call 50");
+  EXPECT_EQ(ring.newest(1), std::vector<std::string>{"call " + std::to_string(TraceRing::kLines + 49)});
+}
+
+TEST(PaneRows, FillTheirHeightWithTheNewestLinesCutToTheWidth) {
+  std::vector<std::string> log = {"old", "T; 01.01.2024; 08:00:00; " + std::string(200, 'x'), "newest"};
+  std::vector<std::string> calls = {"ErrorStatus \"M1_OCR_1\" i2:12 -> i2:1"};
+  for (int height : {7, 13}) {
+    std::vector<std::string> rows = paneRows(log, calls, 40, height);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(height));
+    std::string text;
+    for (const auto& r : rows) {
+      EXPECT_LE(view::widestRow(r + "\n"), 40) << r;
+      text += r + "\n";
+    }
+    EXPECT_NE(text.find(" newest\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ErrorStatus"), std::string::npos) << text;
+    // Seven rows leave two for the log: the oldest line is the one that gives way.
+    EXPECT_EQ(text.find(" old\n") == std::string::npos, height == 7) << text;
+  }
+  // Scrolled back, the log shows its older lines; it cannot go past the oldest, and the one call stays.
+  for (std::size_t back : {1u, 50u}) {
+    std::vector<std::string> rows = paneRows(log, calls, 40, 7, back);
+    std::string text;
+    for (const auto& r : rows) text += r + "\n";
+    EXPECT_NE(text.find(" old\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(" newest\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("log, scrolled back 1 (PgDn: newer)"), std::string::npos) << text;
+    EXPECT_NE(text.find("ErrorStatus"), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace kw::live
