@@ -40,7 +40,7 @@ void runTicks(benchmark::State& state, const std::string& text) {
   if (!parsed.ok()) return state.SkipWithError(("bad scenario: " + parsed.error->reason).c_str());
   for (auto _ : state) {
     std::ostringstream out, err;
-    if (scenario::runCommands("bench", parsed.commands, false, out, err) != scenario::kPassed)
+    if (scenario::runCommands("bench", parsed.commands, {}, out, err) != scenario::kPassed)
       return state.SkipWithError(("the scenario failed: " + err.str()).c_str());
   }
   state.counters["ticks/s"] =

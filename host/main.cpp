@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: kw_ocr run [--ini FILE] [--machine N] [--name MB] [--language N] [--texts FILE]\n"
     "                  [--station-status N] [--server-down] [--ticks N]\n"
-    "       kw_ocr scenario [--trace] FILE\n";
+    "       kw_ocr scenario [--trace] [--timeline OUT.svg] FILE\n";
 
 struct BadArguments {
   std::string reason;
@@ -58,15 +58,19 @@ int runCommand(const std::vector<std::string>& args) {
 }
 
 int scenarioCommand(const std::vector<std::string>& args) {
-  bool trace = false;
+  kw::scenario::ScenarioOptions options;
   std::vector<std::string> files;
-  for (const auto& a : args) {
-    if (a == "--trace") trace = true;
-    else if (a.size() > 1 && a[0] == '-') throw BadArguments{"scenario: unknown option '" + a + "'"};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--trace") options.trace = true;
+    else if (a == "--timeline") {
+      if (i + 1 >= args.size()) throw BadArguments{a + " needs a value"};
+      options.timeline = args[++i];
+    } else if (a.size() > 1 && a[0] == '-') throw BadArguments{"scenario: unknown option '" + a + "'"};
     else files.push_back(a);
   }
   if (files.size() != 1) throw BadArguments{files.empty() ? "scenario: no file given" : "scenario: one file at a time"};
-  return kw::scenario::runScenarioFile(files[0], trace, std::cout, std::cerr);
+  return kw::scenario::runScenarioFile(files[0], options, std::cout, std::cerr);
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// A run drawn over virtual time, for `kw_ocr scenario --timeline OUT.svg`:
+// the PLC's state, the station's status, the send flag and the read request
+// as step lines, and every log line and error report as a marker whose text
+// shows on hover. Only changes are kept, and at most kMaxChanges per line and
+// kMaxMarkers markers (the first ones; the picture says how many more there
+// were), so a run of a million ticks draws in bounded memory.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outside/variant.h"
+
+namespace kw::scenario {
+
+class Timeline {
+ public:
+  enum class Line { PlcState, StationStatus, SendFlag, ReadRequest };
+  static constexpr std::size_t kLines = 4;
+  enum class MarkerKind { Log, Report };
+
+  static constexpr std::size_t kMaxChanges = 10000;
+  static constexpr std::size_t kMaxMarkers = 10000;
+
+  // The value of a line from this tick on; nothing for "not known yet"
+  // (before Init, no control). Repeats of the same value are not kept.
+  void sample(std::int64_t tick, Line line, const std::optional<Variant>& value);
+  // label: the log line's kind letter, or the report's error number.
+  void mark(std::int64_t tick, MarkerKind kind, std::string label, std::string text);
+
+  // A standalone SVG document of the ticks 0 to end.
+  std::string svg(const std::string& title, std::int64_t end) const;
+
+ private:
+  struct Change {
+    std::int64_t tick;
+    std::string value;            // in the notation of the files; "none" when not known
+    std::optional<double> level;  // where it is drawn; none for no number
+  };
+  struct Marker {
+    std::int64_t tick;
+    MarkerKind kind;
+    std::string label;
+    std::string text;
+  };
+  struct Series {
+    std::vector<Change> changes;
+    std::int64_t dropped = 0;
+  };
+  std::array<Series, kLines> series_;
+  std::vector<Marker> markers_;
+  std::int64_t droppedMarkers_ = 0;
+};
+
+// Text for XML content and attribute values: markup characters escaped,
+// characters that XML cannot hold replaced by U+FFFD.
+std::string xmlEscape(std::string_view text);
+
+}  // namespace kw::scenario
