@@ -85,13 +85,6 @@ void Timeline::sample(std::int64_t tick, Line line, const std::optional<Variant>
   Series& s = series_[static_cast<std::size_t>(line)];
   std::string written = value ? formatValue(*value) : "none";
   if (!s.changes.empty() && s.changes.back().value == written) return;
-  if (!s.changes.empty() && s.changes.back().tick == tick) {
-    // Several changes within one tick: the last one stands for the tick.
-    s.changes.back().value = std::move(written);
-    s.changes.back().level = value ? levelOf(*value) : std::nullopt;
-    if (s.changes.size() > 1 && s.changes[s.changes.size() - 2].value == s.changes.back().value) s.changes.pop_back();
-    return;
-  }
   if (s.changes.size() >= kMaxChanges) {
     ++s.dropped;
     return;

@@ -26,7 +26,8 @@ class Timeline {
   static constexpr std::size_t kMaxMarkers = 10000;
 
   // The value of a line from this tick on; nothing for "not known yet"
-  // (before Init, no control). Repeats of the same value are not kept.
+  // (before Init, no control). Repeats of the same value are not kept; a
+  // change within a tick is kept as a step of no width.
   void sample(std::int64_t tick, Line line, const std::optional<Variant>& value);
   // label: the log line's kind letter, or the report's error number.
   void mark(std::int64_t tick, MarkerKind kind, std::string label, std::string text);
