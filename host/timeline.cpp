@@ -84,9 +84,10 @@ std::string xmlEscape(std::string_view text) {
 void Timeline::sample(std::int64_t tick, Line line, const std::optional<Variant>& value) {
   Series& s = series_[static_cast<std::size_t>(line)];
   std::string written = value ? formatValue(*value) : "none";
-  if (!s.changes.empty() && s.changes.back().value == written) return;
+  if (!s.changes.empty() && s.last == written) return;
+  s.last = written;
   if (s.changes.size() >= kMaxChanges) {
-    ++s.dropped;
+    if (s.dropped++ == 0) s.firstDropped = tick;
     return;
   }
   s.changes.push_back(Change{tick, std::move(written), value ? levelOf(*value) : std::nullopt});
@@ -139,7 +140,8 @@ std::string Timeline::svg(const std::string& title, std::int64_t end) const {
     bool drawn = false;
     for (std::size_t k = 0; k < s.changes.size(); ++k) {
       const Change& c = s.changes[k];
-      const std::int64_t to = k + 1 < s.changes.size() ? s.changes[k + 1].tick : end;
+      // Past the changes kept, the line stops: its value there is not known.
+      const std::int64_t to = k + 1 < s.changes.size() ? s.changes[k + 1].tick : s.dropped ? s.firstDropped : end;
       const double x0 = x(c.tick), x1 = x(to);
       if (c.level) {
         path += (drawn ? " V" + num(y(*c.level)) : " M" + num(x0) + " " + num(y(*c.level))) + " H" + num(x1);

@@ -49,7 +49,9 @@ class Timeline {
   };
   struct Series {
     std::vector<Change> changes;
+    std::string last;  // the newest value, also when it was not kept
     std::int64_t dropped = 0;
+    std::int64_t firstDropped = 0;  // the tick of the first change not kept
   };
   std::array<Series, kLines> series_;
   std::vector<Marker> markers_;
