@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,23 @@ void setFigure(Figure figure) {
 }
 long long heapInUse() { return g_live.load(); }
 
+std::vector<Interleaved>& interleaved() {
+  static std::vector<Interleaved> all;
+  return all;
+}
+Interleaved* findInterleaved(const std::string& work) {
+  for (auto& m : interleaved())
+    if (m.work == work) return &m;
+  return nullptr;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 namespace {
 
 // Keeps the time per iteration of every run; the median of repetitions
@@ -124,10 +142,30 @@ int main(int argc, char** argv) {
     std::printf("| %s | %s | %.2f us | %s | %.2f us | %.2f | <= %.1f | %s |\n", p.title.c_str(), p.work.c_str(),
                 w / 1000, p.floor.c_str(), f / 1000, ratio, p.goal, holds ? "yes" : "no");
   }
+  std::vector<std::string> spreads;
+  for (const auto& m : kw::bench::interleaved()) {
+    if (m.workNs.empty()) continue;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < m.workNs.size(); ++i) ratios.push_back(m.workNs[i] / m.floorNs[i]);
+    std::sort(ratios.begin(), ratios.end());
+    const double ratio = kw::bench::median(ratios);
+    const bool holds = ratio <= m.goal;
+    all = all && holds;
+    std::printf("| %s | %s | %.2f us | %s | %.2f us | %.2f | <= %.1f | %s |\n", m.title.c_str(), m.work.c_str(),
+                kw::bench::median(m.workNs) / 1000, m.floor.c_str(), kw::bench::median(m.floorNs) / 1000, ratio,
+                m.goal, holds ? "yes" : "no");
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: %zu pairs, ratio of the pairs: quartiles %.2f / %.2f / %.2f, range %.2f to %.2f",
+                  m.work.c_str(), ratios.size(), ratios[ratios.size() / 4], ratio, ratios[ratios.size() * 3 / 4],
+                  ratios.front(), ratios.back());
+    spreads.push_back(line);
+  }
   for (const auto& fig : kw::bench::figures()) {
     all = all && fig.holds;
     std::printf("| %s | | %s | | | | equal | %s |\n", fig.title.c_str(), fig.value.c_str(), fig.holds ? "yes" : "no");
   }
+  if (!spreads.empty()) std::printf("\n");
+  for (const auto& line : spreads) std::printf("%s\n", line.c_str());
   std::printf("\nall goals %s\n", all ? "hold" : "do NOT all hold");
   return 0;
 }

@@ -2,6 +2,7 @@
 // Everything a control reaches outside itself, handed in by its host, and the
 // state that all controls loaded from one library share.
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "outside/error_message.h"
@@ -11,6 +12,16 @@
 
 namespace kw {
 
+// A report raised while another one is under way, waiting for its turn; or,
+// with dropped > 0, the notice of that many reports that found no room.
+struct PendingReport {
+  double number = 0;
+  String description;
+  String source;
+  String location;
+  std::int32_t dropped = 0;
+};
+
 // Module-wide state: one per loaded library, shared by all its controls.
 struct ModuleState {
   // Error report (ReportError).
@@ -19,7 +30,8 @@ struct ModuleState {
   String reportTitle;        // U
   std::int16_t reportFlag = 0;   // B
   std::int32_t reportNumber = 0; // F
-  bool reporting = false;    // a report under way; a report from inside it is dropped
+  bool reporting = false;    // a report under way; reports from inside it wait in pending
+  std::deque<PendingReport> pending;
 
   // The variable server's global object, created on first use.
   std::shared_ptr<IGlobalObject> global;

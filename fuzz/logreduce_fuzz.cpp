@@ -1,7 +1,7 @@
 // The log reduction on arbitrary file content, with any one file operation
 // failing: the log never goes missing, holds either its old content or the
 // reduced one, and the reduced one is the marker line followed by exactly the
-// lines after the cut.
+// bytes after the cut.
 #include <cmath>
 #include <string>
 
@@ -12,13 +12,25 @@
 
 namespace {
 
-// Every CR is followed by LF and every LF follows a CR: the lines are plain.
-bool plainLines(const std::string& s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' && (i + 1 >= s.size() || s[i + 1] != '\n')) return false;
-    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) return false;
+// What the reduction keeps of a log: the cut looks from byte P (counted from
+// 1) for the first line end, a CR (with the LF behind it) or an LF that does
+// not follow a CR, and keeps what comes after it; without a line end, it
+// keeps the log from byte P on. P is a tenth of the limit in, or, when the
+// log is over twice its limit, nine tenths of the limit before its end.
+std::string keptPart(const std::string& log, std::int32_t logfileSize) {
+  const long long limit = logfileSize * 1024LL;
+  const long long length = static_cast<long long>(log.size());
+  const long long p = length > 2 * limit ? length - std::llround(limit * 0.9) : std::llround(limit * 0.1);
+  for (long long i = p - 1; i < length; ++i) {
+    const char c = log[static_cast<std::size_t>(i)];
+    const bool crLfTail = c == '\n' && i > 0 && log[static_cast<std::size_t>(i - 1)] == '\r';
+    if (c == '\r' || (c == '\n' && !crLfTail)) {
+      long long from = i + 1;
+      if (c == '\r' && from < length && log[static_cast<std::size_t>(from)] == '\n') ++from;
+      return log.substr(static_cast<std::size_t>(from));
+    }
   }
-  return true;
+  return p - 1 < length ? log.substr(static_cast<std::size_t>(p - 1)) : std::string();
 }
 
 }  // namespace
@@ -27,6 +39,7 @@ KW_FUZZ_TARGET(logreduce) {
   kw::fuzz::Input in(data, size);
   kw::fuzz::World w;
   auto& d = w.daten;
+  // Limits of 1 to 4 kB: inputs of a few kB reach both cuts.
   d.LogfileSize = 1 + in.byte() % 4;
   d.LogfileLevel = 0;
   d.LogDatei = u"C:\\kw\\OCR-M1_1.log";
@@ -39,19 +52,11 @@ KW_FUZZ_TARGET(logreduce) {
   kw::KuerzeLogDatei(d, d.LogDatei);
   const bool failed = failAt > 0 && w.host.operations >= failAt;
 
-  // The cut: P - 1 bytes skipped, then up to the first CR at or after byte P and an LF right after it.
-  const auto cut = static_cast<std::size_t>(std::llround(d.LogfileSize * 102.4));
-  std::string rest;
-  auto cr = before.size() >= cut ? before.find('\r', cut - 1) : std::string::npos;
-  if (cr != std::string::npos) {
-    std::size_t from = cr + 1;
-    if (from < before.size() && before[from] == '\n') ++from;
-    rest = before.substr(from);
-  }
+  const std::string rest = keptPart(before, d.LogfileSize);
   const kw::RegionalSettings rs = kw::RegionalSettings::german();
   const std::string marker = w.host.toCodePage(u"T; " + kw::formatShortDate(w.host.now(), rs) + u"; " +
                                                kw::formatTime(w.host.now(), rs) + u"; File size reduced\r\n");
-  const bool determinate = plainLines(rest);
+  // A last line without an LF of its own gets a CR LF.
   std::string reduced = marker + rest;
   if (!rest.empty() && rest.back() != '\n') reduced += "\r\n";
 
@@ -59,10 +64,9 @@ KW_FUZZ_TARGET(logreduce) {
   KW_FUZZ_CHECK(log != w.host.files.end());
   const std::string& after = log->second;
   if (failed) {
-    KW_FUZZ_CHECK(after == before || !determinate || after == reduced);
+    KW_FUZZ_CHECK(after == before || after == reduced);
   } else {
-    KW_FUZZ_CHECK(after.compare(0, marker.size(), marker) == 0);
-    if (determinate) KW_FUZZ_CHECK(after == reduced);
+    KW_FUZZ_CHECK(after == reduced);
     KW_FUZZ_CHECK(w.host.files.count(tmp) == 0);
   }
   KW_FUZZ_CHECK(w.reports() == 0);

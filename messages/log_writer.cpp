@@ -54,37 +54,46 @@ void appendTextToWrite(String& out, const String& text) {
     if (out[i] == u'\r' || out[i] == u'\n') out[i] = u' ';
 }
 
-// Where the kept part begins: after the first CR at or after byte p (counted
-// from 1) and the LF right behind it; npos when no CR follows.
-std::size_t keptFrom(const std::string& log, std::int64_t p) {
-  const std::size_t start = p > 1 ? static_cast<std::size_t>(p - 1) : 0;
-  if (start >= log.size()) return std::string::npos;
-  const std::size_t cr = log.find('\r', start);
-  if (cr == std::string::npos) return cr;
-  std::size_t from = cr + 1;
-  if (from < log.size() && log[from] == '\n') ++from;
-  return from;
+// The byte (counted from 1) at which the cut starts looking for a line end:
+// a tenth of the limit in. A file more than twice its limit (an old log, a
+// limit lowered) is cut in one step to about nine tenths of the limit, so
+// that it is not read and rewritten again for every line that follows.
+std::int64_t cutPosition(std::int64_t length, std::int32_t logfileSize) {
+  const double limit = static_cast<double>(logfileSize) * 1024;
+  if (limit > 0 && static_cast<double>(length) > 2 * limit)
+    return length - static_cast<std::int64_t>(roundHalfEven(limit * 0.9));
+  return static_cast<std::int64_t>(roundHalfEven(limit * 0.1));
 }
 
-bool endsWithCrLf(const std::string& s, std::size_t from) {
-  return s.size() >= from + 2 && s[s.size() - 2] == '\r' && s[s.size() - 1] == '\n';
+// Where the kept part begins: after the first line end at or after byte p.
+// A line end is a CR, with the LF right behind it, or an LF on its own (a
+// log that another tool wrote with LF line ends); the LF of a CR LF is not
+// one by itself, so a CR LF log is cut after a CR as it always was. With no
+// line end from p on, the kept part begins at byte p itself.
+std::size_t keptFrom(const std::string& log, std::int64_t p) {
+  const std::size_t start = p > 1 ? static_cast<std::size_t>(p - 1) : 0;
+  if (start >= log.size()) return log.size();
+  for (std::size_t at = log.find_first_of("\r\n", start); at != std::string::npos;
+       at = log.find_first_of("\r\n", at + 1)) {
+    if (log[at] == '\r') return at + 1 < log.size() && log[at + 1] == '\n' ? at + 2 : at + 1;
+    if (at == 0 || log[at - 1] != '\r') return at + 1;
+  }
+  return start;
 }
 
 }  // namespace
 
 void SchreibeLog(const String& text, const String& kind, std::int16_t level, SchnittstellenDaten& Daten) noexcept {
-  try {
-    if (isErrorKind(kind) && Daten.ObjCommandLogFile) {
-      try {
-        Daten.ObjCommandLogFile->setBackColor(kRed);
-      } catch (...) {
-        // The colour is only a hint to the operator.
-      }
+  if (isErrorKind(kind) && Daten.ObjCommandLogFile) {
+    try {
+      Daten.ObjCommandLogFile->setBackColor(kRed);
+    } catch (...) {
+      // The colour is only a hint to the operator.
     }
-    if (level > Daten.LogfileLevel) return;
-    if (Daten.LogDatei.empty() || !Daten.env) return;
-
-    IHostServices& host = Daten.env->host;
+  }
+  if (level > Daten.LogfileLevel || Daten.LogDatei.empty() || !Daten.env) return;
+  IHostServices& host = Daten.env->host;
+  try {
     const double now = host.now();
     const char16_t sep = host.regional().timeSeparator;
     String line;
@@ -95,12 +104,15 @@ void SchreibeLog(const String& text, const String& kind, std::int16_t level, Sch
     line += u"; ";
     appendTextToWrite(line, text);
     line += u"\r\n";
-    if (!host.appendFile(Daten.LogDatei, host.toCodePage(line))) return;
-
+    host.appendFile(Daten.LogDatei, host.toCodePage(line));
+  } catch (...) {
+    // A line that cannot be written is lost; the caller goes on.
+  }
+  // Whether or not the line got in: a log over its limit is reduced.
+  try {
     const std::int64_t limit = static_cast<std::int64_t>(Daten.LogfileSize) * 1024;
     if (host.fileLength(Daten.LogDatei) > limit) KuerzeLogDatei(Daten, Daten.LogDatei);
   } catch (...) {
-    // A line that cannot be written is lost; the caller goes on.
   }
 }
 
@@ -113,17 +125,18 @@ void KuerzeLogDatei(SchnittstellenDaten& Daten, const String& logDatei) noexcept
     const std::optional<std::string> log = host.readFile(logDatei);
     if (!log) return;
 
-    const auto cut = static_cast<std::int64_t>(roundHalfEven(static_cast<double>(Daten.LogfileSize) * 1024 * 0.1));
-    const std::size_t from = keptFrom(*log, cut);
+    const std::size_t from = keptFrom(*log, cutPosition(static_cast<std::int64_t>(log->size()), Daten.LogfileSize));
 
     const double now = host.now();
     const RegionalSettings rs = host.regional();
     std::string reduced = host.toCodePage(u"T; " + formatShortDate(now, rs) + u"; " + formatTime(now, rs) +
                                           u"; File size reduced\r\n");
-    if (from != std::string::npos && from < log->size()) {
+    if (from < log->size()) {
       reduced.reserve(reduced.size() + (log->size() - from) + 2);
       reduced.append(*log, from, std::string::npos);
-      if (!endsWithCrLf(*log, from)) reduced += "\r\n";
+      // The last line gets a line end; one that ends in an LF of its own
+      // keeps it as it is.
+      if (log->back() != '\n') reduced += "\r\n";
     }
 
     // The log is replaced in one step, so that a failure at any point leaves

@@ -1,6 +1,7 @@
 #pragma once
 // The log file: one line per event, kind-lettered and time-stamped, reduced
-// by a tenth of its limit when it outgrows it. Never reports, never throws.
+// by a tenth of its limit when it outgrows it (at once to nine tenths of it
+// when it is far over it). Never reports, never throws.
 #include <cstdint>
 
 #include "control/record.h"

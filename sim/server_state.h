@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/plc_store.h"
 #include "sim/sim_calls.h"
 #include "sim/sim_plant.h"
 
@@ -23,6 +24,8 @@ std::string serverObjectName(ServerObject kind);
 struct ServerState {
   explicit ServerState(std::shared_ptr<SimCalls> c) : calls(std::move(c)) {}
   SimPlant plant;
+  // What ReadValue and WriteValue reach: the plant's PLC unless a link is set.
+  std::shared_ptr<PlcStore> plc = std::make_shared<MemoryPlc>(plant.plc);
   std::shared_ptr<SimCalls> calls;
   std::array<std::int64_t, kServerObjectCount> created{};
   std::array<std::int64_t, kServerObjectCount> released{};

@@ -10,7 +10,8 @@ namespace kw {
 class SimGlobalObject : public IGlobalObject, private ServerObjectLife {
  public:
   explicit SimGlobalObject(std::shared_ptr<ServerState> state);
-  // Stores the value exactly as passed, its type included; returns status 0.
+  // Hands the value to the server's PLC store (in memory: kept exactly as
+  // passed, its type included); returns status 0.
   std::int32_t WriteValue(const String& name, const Variant& value) override;
   Variant ReadValue(const String& name) override;
 };

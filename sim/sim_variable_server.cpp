@@ -47,6 +47,10 @@ std::shared_ptr<IDataAccess> SimVariableServer::createDataAccess() {
   });
 }
 
+void SimVariableServer::setPlcStore(std::shared_ptr<PlcStore> store) {
+  state_->plc = store ? std::move(store) : std::make_shared<MemoryPlc>(state_->plant.plc);
+}
+
 int SimVariableServer::notify(const String& name) {
   int reached = 0;
   // Each object is held for the length of its event, so a sink that lets

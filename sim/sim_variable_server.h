@@ -28,6 +28,10 @@ class SimVariableServer : public IVariableServer {
   const SimPlant& plant() const { return state_->plant; }
   SimCalls& calls() { return *state_->calls; }
 
+  // The PLC that the global object reads and writes; none: the plant's own.
+  void setPlcStore(std::shared_ptr<PlcStore> store);
+  PlcStore& plcStore() { return *state_->plc; }
+
   // Raises Notify(name) on every live data-access object; returns the
   // number of sinks reached.
   int notify(const String& name);

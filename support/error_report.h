@@ -1,6 +1,8 @@
 #pragma once
 // The one way every procedure reports an unexpected error, and the guards
 // that let a procedure go on with its next statement.
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -9,9 +11,21 @@
 
 namespace kw {
 
+// Reports raised while a report is under way (the component's box processes
+// messages, so other controls tick and report) wait, at most this many; the
+// first that finds no room opens a notice that counts it and all that follow
+// until there is room again.
+inline constexpr std::size_t kMaxPendingReports = 64;
+// The notice's number (vbObjectError + 1024) and its description; its source
+// is the control's, its location "ReportError".
+inline constexpr std::int32_t kReportsDropped = -2147221504 + 1024;
+String reportsDroppedText(std::int32_t dropped);
+
 // Packs the error into one call of the error-message component, created on
-// the first report. A failure of the report itself is swallowed: it leaves
-// the count unchanged, so the next report tries a new object.
+// the first report. A report raised while one is under way is delivered
+// after it, in order, with the title, flag, number and count of the moment
+// it is delivered. A failure of a report itself is swallowed: it leaves the
+// count unchanged, so the next report tries a new object.
 void ReportError(double number, const String& description, const String& source, const String& location,
                  Environment& env) noexcept;
 

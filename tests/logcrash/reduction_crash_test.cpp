@@ -133,6 +133,36 @@ class ReductionCrash : public ::testing::Test {
     EXPECT_LE(after.size(), 1024u + lines.back().size() + 2) << after;
   }
 
+  // Kills a process before each file step of one line's reduction in turn.
+  void killBeforeEveryFileStep() {
+    const auto ops = operationsOfOneReduction();
+    for (std::size_t k = 0; k <= ops.size(); ++k) {
+      SCOPED_TRACE("killed before file step " + std::to_string(k + 1) + " of " + std::to_string(ops.size()));
+      const fs::path folder = prepared("kill" + std::to_string(k));
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        Log log(folder);
+        std::size_t step = 0;
+        log.host.setFileObserver([&](FileOp, const std::string&) {
+          if (step++ == k) ::kill(::getpid(), SIGKILL);
+        });
+        log.write(kNewLine);
+        // Past the last step: the process dies right after the reduction.
+        ::kill(::getpid(), SIGKILL);
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+      const fs::path logPath = folder / "OCR-M1_1.log";
+      ASSERT_TRUE(fs::exists(logPath)) << "the log is gone; left in the folder: "
+                                       << (fs::exists(folder / "OCR-M1_1.log.tmp") ? "the .tmp file" : "nothing");
+      expectNewestLinesSurvive(readAll(logPath), appendedBefore(ops, k));
+      expectNextLineRecovers(folder);
+    }
+  }
+
   static constexpr const char* kNewLine = "the line that carries the log over its limit";
   testing::TempFolder folder_;
   const fs::path root{folder_.path()};
@@ -146,33 +176,14 @@ TEST_F(ReductionCrash, ReductionTouchesTheLog) {
   EXPECT_EQ(ops.front(), FileOp::Append);
 }
 
-TEST_F(ReductionCrash, KilledBeforeEveryFileStepTheNewestLinesSurvive) {
-  const auto ops = operationsOfOneReduction();
-  for (std::size_t k = 0; k <= ops.size(); ++k) {
-    SCOPED_TRACE("killed before file step " + std::to_string(k + 1) + " of " + std::to_string(ops.size()));
-    const fs::path folder = prepared("kill" + std::to_string(k));
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      Log log(folder);
-      std::size_t step = 0;
-      log.host.setFileObserver([&](FileOp, const std::string&) {
-        if (step++ == k) ::kill(::getpid(), SIGKILL);
-      });
-      log.write(kNewLine);
-      // Past the last step: the process dies right after the reduction.
-      ::kill(::getpid(), SIGKILL);
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-    const fs::path logPath = folder / "OCR-M1_1.log";
-    ASSERT_TRUE(fs::exists(logPath)) << "the log is gone; left in the folder: "
-                                     << (fs::exists(folder / "OCR-M1_1.log.tmp") ? "the .tmp file" : "nothing");
-    expectNewestLinesSurvive(readAll(logPath), appendedBefore(ops, k));
-    expectNextLineRecovers(folder);
-  }
+TEST_F(ReductionCrash, KilledBeforeEveryFileStepTheNewestLinesSurvive) { killBeforeEveryFileStep(); }
+
+// An old log three times its limit is reduced in one step; killed at any
+// point of it, the log is still there, and the next line brings it under the limit.
+TEST_F(ReductionCrash, KilledBeforeEveryStepOfAOneStepReductionTheNewestLinesSurvive) {
+  while (content.size() < 3 * 1024) content += "K; 01:01:2024; 08:00:00; an older line of the old log\r\n";
+  content += "K; 01:01:2024; 08:00:00; the last line of the old log\r\n";
+  killBeforeEveryFileStep();
 }
 
 TEST_F(ReductionCrash, EveryFileStepFailingInTurnLosesNoNewestLine) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "messages/log_writer.h"
@@ -152,6 +154,17 @@ TEST(SchreibeLog, TheFirstLineOverTheLimitReducesTheFile) {
   EXPECT_TRUE(w.errors.reports.empty());
 }
 
+// n lines of 16 bytes each, CR LF included.
+std::string lines16(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    char line[17];
+    std::snprintf(line, sizeof line, "L%04d.........\r\n", i);
+    s += line;
+  }
+  return s;
+}
+
 TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
   const std::string a100(100, 'a');
   struct Case {
@@ -161,10 +174,10 @@ TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
     const char* why;
   } cases[] = {
       {1, a100 + "a\r\nkeep\r\n", "keep\r\n", "the CR is byte 102 = P: it ends the cut"},
-      {1, a100 + "\r\ndrop\r\nkeep\r\n", "keep\r\n", "the CR is byte 101 < P: the cut runs on"},
+      {1, a100 + "\r\ndrop\r\nkeep\r\n", "keep\r\n", "the CR is byte 101 < P, its LF byte P: the cut runs on"},
       {1, a100.substr(1) + "\r\ndrop\r\nkeep\r\n", "keep\r\n", "byte P starts a line: the whole line goes"},
       {1, a100 + "a\r\n", "", "the cut ends at the end of the file"},
-      {1, a100 + a100 + a100, "", "no CR after P: the marker alone"},
+      {1, a100 + a100 + a100, std::string(199, 'a') + "\r\n", "no line end after P: the file from byte P on"},
       {1, "short\r\nlog\r\n", "", "the file is shorter than P"},
       {1, a100 + "a\r\ntail", "tail\r\n", "a last line without CR LF gets one"},
       {1, a100 + "a\r\ntail\r", "tail\r\r\n", "a lone CR at the end is no CR LF"},
@@ -175,6 +188,15 @@ TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
       {3, std::string(307, 'b') + "\r\ndrop\r\nkeep\r\n", "drop\r\nkeep\r\n", "the CR at byte 308 ends the cut"},
       {100, std::string(10239, 'c') + "\r\nkeep\r\n", "keep\r\n", "P = 10240 for the default limit"},
       {100, std::string(10238, 'c') + "\r\ndrop\r\nkeep\r\n", "keep\r\n", "CR at byte 10239 < P"},
+      // LF line ends, as other tools write them.
+      {1, a100 + "a\nkeep\nnewest\n", "keep\nnewest\n", "no CR: the LF at byte 102 = P ends the cut"},
+      {1, a100 + "\ndrop\nkeep\n", "keep\n", "no CR: the LF at byte 101 < P, the cut runs on to the next LF"},
+      {1, a100 + "a\nlf\r\nkeep\r\n", "lf\r\nkeep\r\n", "the first line end counts, an LF before a CR"},
+      {1, a100 + "a\r\nx\n", "x\n", "a last line that ends in its own LF keeps it"},
+      // Up to twice the limit the cut stays a tenth of the limit in; beyond,
+      // it starts at length - 922 (nine tenths of 1024, rounded).
+      {1, lines16(128), lines16(128).substr(112), "2048 bytes, P = 102: the CR at byte 111 ends the cut"},
+      {1, lines16(129), lines16(129).substr(1152), "2064 bytes, P = 1142: the CR at byte 1151 ends the cut"},
   };
   for (const auto& c : cases) {
     MessageWorld w;
@@ -185,6 +207,73 @@ TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
     EXPECT_FALSE(posixExists(w.tmpPath())) << c.why;
     EXPECT_TRUE(w.errors.reports.empty()) << c.why;
   }
+}
+
+TEST(SchreibeLog, ALogWithLfLineEndsKeepsItsNewestLines) {
+  MessageWorld w;
+  std::string original;
+  for (int i = 0; i < 1030; ++i) {
+    std::string line = lineOf(i, 100);
+    line.resize(98);
+    original += line + "!\n";  // 100 bytes, LF only
+  }
+  w.setLog(original);
+  SchreibeLog(u"over", u"K", 0, w.daten);
+  // Byte 10240 lies in line 102 (bytes 10201 to 10300): line 103 comes first.
+  EXPECT_EQ(w.log(), kMarker + original.substr(10300) + "K; 03:02:2021; 14:03:22; over\r\n");
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(SchreibeLog, ALogFarOverItsLimitIsReducedInOneLine) {
+  struct Case {
+    std::size_t bytes;      // of the old log, in lines of 100 bytes
+    std::int32_t sizeBefore;  // the limit under which it grew
+    const char* why;
+  } cases[] = {
+      {50u << 20, 100, "an old 50 MB log"},
+      {10000 * 1024 - 100, 10000, "LogfileSize lowered from 10000 to 100"},
+  };
+  for (const auto& c : cases) {
+    MessageWorld w;
+    std::string original;
+    original.reserve(c.bytes);
+    for (int i = 0; original.size() + 100 <= c.bytes; ++i) original += lineOf(i, 100);
+    std::ofstream(w.logPath(), std::ios::binary) << original;
+    w.daten.LogfileSize = c.sizeBefore;
+    SchreibeLog(u"under the old limit", u"K", 0, w.daten);
+    w.daten.LogfileSize = 100;
+    SchreibeLog(u"newest", u"K", 0, w.daten);
+
+    // Sizes and booleans only: a diff of megabytes would drown the failure.
+    const std::string log = w.log();
+    EXPECT_LE(log.size(), 102400u) << c.why;
+    EXPECT_TRUE(log.compare(0, kMarker.size(), kMarker) == 0) << c.why;
+    // The newest lines are whole: the old log's tail, then the lines written.
+    std::string newest = original.substr(original.size() - 90000);
+    newest += "K; 03:02:2021; 14:03:22; under the old limit\r\nK; 03:02:2021; 14:03:22; newest\r\n";
+    EXPECT_TRUE(endsWith(log, newest)) << c.why;
+    EXPECT_TRUE(log.compare(kMarker.size(), 2, "K;") == 0) << c.why << ": the kept part begins with a whole line";
+
+    // The next line is only appended.
+    SchreibeLog(u"next", u"K", 0, w.daten);
+    const std::string next = w.log();
+    EXPECT_EQ(next.size(), log.size() + 31) << c.why;
+    EXPECT_TRUE(endsWith(next, log.substr(log.size() - 1000) + "K; 03:02:2021; 14:03:22; next\r\n")) << c.why;
+  }
+}
+
+TEST(SchreibeLog, AFailedAppendStillReducesALogOverItsLimit) {
+  MessageWorld w;
+  w.daten.LogfileSize = 1;
+  const std::string original = std::string(101, 'a') + "\r\n" + std::string(921, 'b') + "\r\n";
+  w.setLog(original);
+  w.host.failFile(FileOp::Append, 1);
+  SchreibeLog(u"lost", u"K", 0, w.daten);
+  EXPECT_EQ(w.log(), kMarker + std::string(921, 'b') + "\r\n");
+  EXPECT_TRUE(w.errors.reports.empty());
 }
 
 TEST(KuerzeLogDatei, MarkerUsesTheRegionalDefaultForms) {

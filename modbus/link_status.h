@@ -1,0 +1,28 @@
+#pragma once
+// What a view shows of the link to a PLC.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outside/text.h"
+#include "outside/variant.h"
+
+namespace kw::modbus {
+
+struct ReadValue {
+  String name;
+  std::optional<Variant> value;  // none: the read failed
+};
+
+struct LinkStatus {
+  std::string address;  // "HOST:PORT"
+  int unit = 1;
+  bool connected = false;
+  std::string lastError;                 // the last failure's reason; empty: none yet
+  std::optional<double> roundTripMs;     // of the last request answered
+  std::int64_t retryInMs = 0;            // while waiting after a failed connection
+  std::vector<ReadValue> lastPass;       // the reads of the last pass, in order
+};
+
+}  // namespace kw::modbus
