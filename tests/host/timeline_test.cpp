@@ -4,6 +4,11 @@
 // checks a whole picture against a run.)
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "tests/common/temp_folder.h"
+#include "host/scenario_runner.h"
 #include "host/timeline.h"
 
 namespace kw::scenario {
@@ -46,6 +51,33 @@ TEST(Timeline, KeepsTheFirstChangesAndMarkersAndCountsTheRest) {
   EXPECT_NE(svg.find(lastKept), std::string::npos);
   EXPECT_EQ(occurrences(svg, "class=\"marker\""), Timeline::kMaxMarkers);
   EXPECT_NE(svg.find(std::to_string(extra) + " later markers not drawn"), std::string::npos);
+}
+
+// The runner follows the log while the control writes it; a reduction
+// rewrites the log shorter, and the lines after it still count once each.
+TEST(Timeline, MarksEveryLogLineOnceAlsoWhenTheLogIsReduced) {
+  kw::testing::TempFolder folder;
+  auto markers = [&](const std::string& logfileSize, const std::string& check) {
+    std::string text = "ini LogfileSize \"" + logfileSize + "\"\nini TimerNewConnection \"0\"\nstation status 1\n" +
+                       "init 1 1 \"M1\"\ntick 3\n";
+    for (int i = 0; i < 400; ++i) text += "station status 0\ntick 2\nstation status 1\ntick 2\n";
+    text += check + "\n";
+    const ParseResult parsed = parseScenario(text);
+    EXPECT_TRUE(parsed.ok());
+    ScenarioOptions options;
+    options.timeline = folder.path() + "/t" + logfileSize + ".svg";
+    std::ostringstream out, err;
+    EXPECT_EQ(runCommands("reduced", parsed.commands, options, out, err), kPassed) << err.str();
+    std::ifstream in(options.timeline, std::ios::binary);
+    std::stringstream svg;
+    svg << in.rdbuf();
+    return occurrences(svg.str(), "<circle class=\"marker\"");
+  };
+  // Every line is still in a log of 10 000 kB; the log of 1 kB is cut several times.
+  const std::size_t whole = markers("10000", "expect log-count \"E\" 134");
+  const std::size_t reduced = markers("1", "expect log-size-at-most 2048");
+  EXPECT_GT(whole, 134u);
+  EXPECT_EQ(reduced, whole);
 }
 
 }  // namespace
