@@ -240,25 +240,31 @@ class Run {
     if (logName_.empty()) return;
     const std::string path = host_.realPath(logName_);
     const std::int64_t length = posixLength(path);
-    if (length < 0) logOffset_ = 0;
+    if (length <= 0) logOffset_ = 0;
     if (length <= 0 || length == logOffset_) return;
-    std::int64_t start = length > logOffset_ ? logOffset_ : 0;
-    std::string bytes = readFrom(path, start);
-    if (start == 0 && logOffset_ > 0 && !lastLogLine_.empty()) {
-      std::size_t at = bytes.rfind(lastLogLine_ + "\r\n");
+    std::int64_t start = logOffset_;
+    std::string bytes;
+    if (length > logOffset_) {
+      bytes = readFrom(path, start);
+    } else {
+      bytes = readFrom(path, 0);
+      start = 0;
+      std::size_t at = lastLogLine_.empty() ? std::string::npos : bytes.rfind(lastLogLine_ + "\r\n");
       if (at != std::string::npos) {
         const std::size_t skip = at + lastLogLine_.size() + 2;
         bytes.erase(0, skip);
         start = static_cast<std::int64_t>(skip);
       }
     }
+    logOffset_ = start;  // everything before it has been marked
     // Whole lines only; a line still being written is taken next time.
     const std::size_t end = bytes.rfind("\r\n");
     if (end == std::string::npos) return;
     bytes.resize(end + 2);
     logOffset_ = start + static_cast<std::int64_t>(bytes.size());
     const std::size_t previous = end == 0 ? std::string::npos : bytes.rfind("\r\n", end - 1);
-    lastLogLine_ = bytes.substr(previous == std::string::npos ? 0 : previous + 2, end - (previous == std::string::npos ? 0 : previous + 2));
+    const std::size_t lastStart = previous == std::string::npos ? 0 : previous + 2;
+    lastLogLine_ = bytes.substr(lastStart, end - lastStart);
     for (const auto& l : parseLog(host_.fromCodePage(bytes)))
       timeline_->mark(ticks_, Timeline::MarkerKind::Log, l.wellFormed ? utf8(l.kind) : "?", utf8(l.raw));
   }
