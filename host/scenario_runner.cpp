@@ -126,13 +126,6 @@ class Run {
     return kExpectationFailed;
   }
 
- private:
-  struct Failure {
-    int line;
-    std::string message;
-  };
-
- public:
   // The picture of the run so far; empty without --timeline.
   std::string timelineSvg() const {
     if (!timeline_) return {};
@@ -142,6 +135,11 @@ class Run {
   }
 
  private:
+  struct Failure {
+    int line;
+    std::string message;
+  };
+
   struct Pending {
     int line;
     std::shared_ptr<bool> ran;
