@@ -94,8 +94,14 @@ class Run {
   Run(std::string name, const ScenarioOptions& options, std::ostream& out, std::ostream& err,
       const std::string& folder)
       : name_(std::move(name)), out_(out), err_(err), host_(folder) {
-    if (options.trace) world_.setTrace([this](const std::string& line) { out_ << line << '\n'; });
+    const bool trace = options.trace;
     if (!options.timeline.empty()) timeline_ = std::make_unique<Timeline>();
+    if (trace || timeline_)
+      world_.setTrace([this, trace](const std::string& line) {
+        if (trace) out_ << line << '\n';
+        // A template transfer is marked at the tick it belongs to, after that tick.
+        if (timeline_ && line.compare(0, 17, "ValueWithTimeout-") == 0) transfers_.push_back(line);
+      });
   }
 
   ~Run() {
@@ -223,6 +229,11 @@ class Run {
         timeline_->mark(ticks_, Timeline::MarkerKind::Report, number(r.number),
                         "report " + number(r.number) + ": " + utf8(r.description) + "\n" + utf8(r.text));
     reportsSeen_ = reports;
+    for (const auto& t : transfers_) {
+      const std::string what = t.compare(17, 3, "put") == 0 ? "send" : "read";
+      timeline_->mark(ticks_, Timeline::MarkerKind::Transfer, what, what + ": " + t);
+    }
+    transfers_.clear();
     followLog();
   }
 
@@ -548,6 +559,7 @@ class Run {
   String followedLog_;
   std::int64_t logOffset_ = 0;
   std::string lastLogLine_;  // in the log's bytes
+  std::vector<std::string> transfers_;  // trace lines of transfers since the last look
 };
 
 }  // namespace

@@ -105,7 +105,7 @@ std::string Timeline::svg(const std::string& title, std::int64_t end) const {
   end = std::max<std::int64_t>(end, 1);
   auto x = [&](std::int64_t tick) { return kLeft + kPlot * static_cast<double>(tick) / static_cast<double>(end); };
   const double markersTop = kTop + kLines * (kLane + kGap);
-  const double axisY = markersTop + 2 * (kMarkerLane + kGap) - kGap + 8;
+  const double axisY = markersTop + kMarkerLanes * (kMarkerLane + kGap) - kGap + 8;
   const double height = axisY + 60;
 
   std::string o;
@@ -169,14 +169,23 @@ std::string Timeline::svg(const std::string& title, std::int64_t end) const {
     o += "</g>\n";
   }
 
-  const std::array<const char*, 2> laneNames = {"log lines", "error reports"};
-  for (std::size_t lane = 0; lane < 2; ++lane) {
+  struct MarkerLane {
+    MarkerKind kind;
+    const char* id;
+    const char* name;
+  };
+  constexpr std::array<MarkerLane, kMarkerLanes> lanes = {{
+      {MarkerKind::Transfer, "transfers", "transfers"},
+      {MarkerKind::Log, "log", "log lines"},
+      {MarkerKind::Report, "reports", "error reports"},
+  }};
+  for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
     const double top = markersTop + static_cast<double>(lane) * (kMarkerLane + kGap);
-    o += "<g class=\"markers\" id=\"" + std::string(lane == 0 ? "log" : "reports") + "\">\n";
-    o += "<text x=\"10\" y=\"" + num(top + kMarkerLane / 2 + 4) + "\">" + laneNames[lane] + "</text>\n";
+    const MarkerKind kind = lanes[lane].kind;
+    o += "<g class=\"markers\" id=\"" + std::string(lanes[lane].id) + "\">\n";
+    o += "<text x=\"10\" y=\"" + num(top + kMarkerLane / 2 + 4) + "\">" + lanes[lane].name + "</text>\n";
     o += "<rect x=\"" + num(kLeft) + "\" y=\"" + num(top) + "\" width=\"" + num(kPlot) + "\" height=\"" +
          num(kMarkerLane) + "\" fill=\"#f6f7f9\"/>\n";
-    const MarkerKind kind = lane == 0 ? MarkerKind::Log : MarkerKind::Report;
     std::map<std::int64_t, int> atTick;
     for (const auto& m : markers_) {
       if (m.kind != kind) continue;
@@ -185,12 +194,28 @@ std::string Timeline::svg(const std::string& title, std::int64_t end) const {
       const double cx = x(m.tick), cy = top + 7 + row * 10;
       const std::string common = " data-tick=\"" + std::to_string(m.tick) + "\" data-label=\"" + xmlEscape(m.label) +
                                  "\"><title>" + xmlEscape(m.text) + "</title>";
-      if (kind == MarkerKind::Log)
-        o += "<circle class=\"marker\" cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"4\" fill=\"" +
-             kindColour(m.label) + "\"" + common + "</circle>\n";
-      else
-        o += "<rect class=\"marker\" x=\"" + num(cx - 4) + "\" y=\"" + num(cy - 4) +
-             "\" width=\"8\" height=\"8\" fill=\"#c0392b\"" + common + "</rect>\n";
+      switch (kind) {
+        case MarkerKind::Transfer: {
+          // A send points up (to the server), a read down (to the PLC); a failed one is red.
+          const bool send = m.label == "send";
+          const std::string_view fail = "-> FAIL";
+          const bool failed =
+              m.text.size() >= fail.size() && m.text.compare(m.text.size() - fail.size(), fail.size(), fail) == 0;
+          const double tip = send ? -4.5 : 4.5;
+          o += "<path class=\"marker\" d=\"M" + num(cx) + " " + num(cy + tip) + " L" + num(cx + 4.5) + " " +
+               num(cy - tip) + " L" + num(cx - 4.5) + " " + num(cy - tip) + " Z\" fill=\"" +
+               (failed ? "#c0392b" : send ? "#c26a00" : "#2e8b57") + "\"" + common + "</path>\n";
+          break;
+        }
+        case MarkerKind::Log:
+          o += "<circle class=\"marker\" cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"4\" fill=\"" +
+               kindColour(m.label) + "\"" + common + "</circle>\n";
+          break;
+        case MarkerKind::Report:
+          o += "<rect class=\"marker\" x=\"" + num(cx - 4) + "\" y=\"" + num(cy - 4) +
+               "\" width=\"8\" height=\"8\" fill=\"#c0392b\"" + common + "</rect>\n";
+          break;
+      }
     }
     o += "</g>\n";
   }

@@ -1,8 +1,8 @@
 #pragma once
 // A run drawn over virtual time, for `kw_ocr scenario --timeline OUT.svg`:
 // the PLC's state, the station's status, the send flag and the read request
-// as step lines, and every log line and error report as a marker whose text
-// shows on hover. Only changes are kept, and at most kMaxChanges per line and
+// as step lines, and every template transfer, log line and error report as a
+// marker whose text shows on hover. Only changes are kept, and at most kMaxChanges per line and
 // kMaxMarkers markers (the first ones; the picture says how many more there
 // were), so a run of a million ticks draws in bounded memory.
 #include <array>
@@ -20,7 +20,10 @@ class Timeline {
  public:
   enum class Line { PlcState, StationStatus, SendFlag, ReadRequest };
   static constexpr std::size_t kLines = 4;
-  enum class MarkerKind { Log, Report };
+  // A template transfer (the server's ValueWithTimeout get or put), a line
+  // of the control's log, a report to the error-message component.
+  enum class MarkerKind { Transfer, Log, Report };
+  static constexpr std::size_t kMarkerLanes = 3;
 
   static constexpr std::size_t kMaxChanges = 10000;
   static constexpr std::size_t kMaxMarkers = 10000;
@@ -29,7 +32,7 @@ class Timeline {
   // (before Init, no control). Repeats of the same value are not kept; a
   // change within a tick is kept as a step of no width.
   void sample(std::int64_t tick, Line line, const std::optional<Variant>& value);
-  // label: the log line's kind letter, or the report's error number.
+  // label: "read" or "send", the log line's kind letter, or the report's error number.
   void mark(std::int64_t tick, MarkerKind kind, std::string label, std::string text);
 
   // A standalone SVG document of the ticks 0 to end.

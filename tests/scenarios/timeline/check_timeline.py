@@ -1,7 +1,7 @@
 """Runs timeline.scn with --timeline and reads the picture back as XML: the
 step lines hold the values that the scenario's expectations checked at the
-same ticks, and every log line and report of the run is one marker with its
-text as the title. Usage: check_timeline.py KW_OCR SCENARIO OUT.svg"""
+same ticks, and every template transfer, log line and report of the run is
+one marker with its text as the title. Usage: check_timeline.py KW_OCR SCENARIO OUT.svg"""
 import re
 import subprocess
 import sys
@@ -57,6 +57,16 @@ for series, tick, value in cases:
 states = [s.get("data-value") for s in root.findall("./s:g[@id='plc-state']/s:rect[@class='step']", NS)]
 check("plc-state values", states, ["none", "empty", "i2:2", "i2:3", "i2:50", "i2:3", "i2:5", "i2:0", "i2:2", "i2:3"])
 
+# One marker for each of the 14 reads and the one send that the scenario counted.
+transfers = root.findall("./s:g[@id='transfers']/s:path[@class='marker']", NS)
+check("transfer markers", len(transfers), 15)
+check("the send", [(m.get("data-tick"), m.find("s:title", NS).text.split(" ")[:2])
+                   for m in transfers if m.get("data-label") == "send"],
+      [("8", ["send:", "ValueWithTimeout-put"])])
+failed = [m for m in transfers if m.find("s:title", NS).text.endswith("-> FAIL")]
+check("the failed read", [(m.get("data-tick"), m.get("data-label"), m.get("fill")) for m in failed],
+      [("10", "read", "#c0392b")])
+
 logs = root.findall("./s:g[@id='log']/s:circle[@class='marker']", NS)
 check("log markers", len(logs), 13)
 line = re.compile(r"^[A-Z]; \d\d.\d\d.\d{4}; \d\d:\d\d:\d\d; ")
@@ -81,4 +91,4 @@ if reports:
 
 if failures:
     sys.exit("\n".join(failures))
-print("timeline holds the run:", len(logs), "log markers,", len(reports), "report markers")
+print("timeline holds the run:", len(transfers), "transfers,", len(logs), "log lines,", len(reports), "reports")
