@@ -94,10 +94,12 @@ void Timeline::sample(std::int64_t tick, Line line, const std::optional<Variant>
 }
 
 void Timeline::mark(std::int64_t tick, MarkerKind kind, std::string label, std::string text) {
-  if (markers_.size() >= kMaxMarkers) {
-    ++droppedMarkers_;
+  const auto k = static_cast<std::size_t>(kind);
+  if (kept_[k] >= kMaxMarkers) {
+    ++droppedMarkers_[k];
     return;
   }
+  ++kept_[k];
   markers_.push_back(Marker{tick, kind, std::move(label), std::move(text)});
 }
 
@@ -217,12 +219,11 @@ std::string Timeline::svg(const std::string& title, std::int64_t end) const {
           break;
       }
     }
+    if (const std::int64_t dropped = droppedMarkers_[static_cast<std::size_t>(kind)]; dropped > 0)
+      o += "<text class=\"dropped\" x=\"" + num(kLeft + kPlot) + "\" y=\"" + num(top - 3) +
+           "\" text-anchor=\"end\" fill=\"#c0392b\">" + std::to_string(dropped) + " later markers not drawn</text>\n";
     o += "</g>\n";
   }
-  if (droppedMarkers_ > 0)
-    o += "<text class=\"dropped\" x=\"" + num(kLeft + kPlot) + "\" y=\"" + num(markersTop - 3) +
-         "\" text-anchor=\"end\" fill=\"#c0392b\">" + std::to_string(droppedMarkers_) +
-         " later markers not drawn</text>\n";
 
   o += "<line x1=\"" + num(kLeft) + "\" y1=\"" + num(axisY) + "\" x2=\"" + num(kLeft + kPlot) + "\" y2=\"" +
        num(axisY) + "\" stroke=\"#333\"/>\n";

@@ -2,9 +2,10 @@
 // A run drawn over virtual time, for `kw_ocr scenario --timeline OUT.svg`:
 // the PLC's state, the station's status, the send flag and the read request
 // as step lines, and every template transfer, log line and error report as a
-// marker whose text shows on hover. Only changes are kept, and at most kMaxChanges per line and
-// kMaxMarkers markers (the first ones; the picture says how many more there
-// were), so a run of a million ticks draws in bounded memory.
+// marker whose text shows on hover. Only changes are kept, and at most
+// kMaxChanges per line and kMaxMarkers markers per lane (the first ones; the
+// picture says how many more there were), so a run of a million ticks draws
+// in bounded memory.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +59,8 @@ class Timeline {
   };
   std::array<Series, kLines> series_;
   std::vector<Marker> markers_;
-  std::int64_t droppedMarkers_ = 0;
+  std::array<std::size_t, kMarkerLanes> kept_{};
+  std::array<std::int64_t, kMarkerLanes> droppedMarkers_{};
 };
 
 // Text for XML content and attribute values: markup characters escaped,

@@ -42,6 +42,8 @@ TEST(Timeline, KeepsTheFirstChangesAndMarkersAndCountsTheRest) {
     t.sample(tick, Timeline::Line::StationStatus, Variant::i4(1));  // one value: one step
     t.mark(tick, Timeline::MarkerKind::Log, "K", "K; line");
   }
+  // A flood of one kind leaves the other lanes their room.
+  t.mark(changes, Timeline::MarkerKind::Report, "9", "report 9: after the flood");
   const std::string svg = t.svg("many", changes);
   EXPECT_EQ(occurrences(svg, "class=\"step\""), Timeline::kMaxChanges + 1);
   EXPECT_NE(svg.find(std::to_string(extra) + " later changes not drawn"), std::string::npos);
@@ -49,7 +51,8 @@ TEST(Timeline, KeepsTheFirstChangesAndMarkersAndCountsTheRest) {
   const std::string lastKept = "data-from=\"" + std::to_string(Timeline::kMaxChanges - 1) + "\" data-to=\"" +
                                std::to_string(Timeline::kMaxChanges) + "\"";
   EXPECT_NE(svg.find(lastKept), std::string::npos);
-  EXPECT_EQ(occurrences(svg, "class=\"marker\""), Timeline::kMaxMarkers);
+  EXPECT_EQ(occurrences(svg, "class=\"marker\""), Timeline::kMaxMarkers + 1);
+  EXPECT_NE(svg.find("report 9: after the flood"), std::string::npos);
   EXPECT_NE(svg.find(std::to_string(extra) + " later markers not drawn"), std::string::npos);
 }
 
