@@ -1,12 +1,10 @@
 #include "host/run_settings.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <variant>
 
 #include "posix/posix_files.h"
+#include "sim/bounded_file.h"
 
 namespace kw::live {
 
@@ -33,23 +31,11 @@ bool findSettings(const std::optional<std::string>& ini, RunSettings& s, std::st
     return true;
   }
   const std::string& name = *ini;
-  struct stat st {};
-  if (::stat(name.c_str(), &st) != 0) {
-    reason = "--ini: " + name + ": " + std::strerror(errno);
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    reason = "--ini: " + name + " is a folder, not an INI file";
-    return false;
-  }
-  // A device or a pipe could be endless (/dev/zero).
-  if (!S_ISREG(st.st_mode)) {
-    reason = "--ini: " + name + " is not a regular file";
-    return false;
-  }
-  if (st.st_size > kMaxIniBytes) {
-    reason = "--ini: " + name + " is " + std::to_string(st.st_size) + " bytes, more than the " +
-             std::to_string(kMaxIniBytes) + " an INI file may have";
+  // Read once here only to refuse what the control should not be given: a
+  // folder, a device such as /dev/zero, a file far larger than any INI file.
+  auto read = readBoundedFile(name, kMaxIniBytes);
+  if (auto* refused = std::get_if<FileRefusal>(&read)) {
+    reason = "--ini: " + name + ": " + refused->reason;
     return false;
   }
   s.ini = std::filesystem::absolute(name, ec).lexically_normal().string();

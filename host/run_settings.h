@@ -9,7 +9,7 @@
 namespace kw::live {
 
 // An INI file is a few lines; a larger --ini is refused before the control reads it.
-inline constexpr std::int64_t kMaxIniBytes = 1024 * 1024;
+inline constexpr std::uint64_t kMaxIniBytes = 1024 * 1024;
 
 // The simulator's settings while no INI file lies beside the module: a failed
 // connection is retried on every tick, and a station that becomes ready is
