@@ -54,6 +54,12 @@ Arguments& Arguments::refI2(std::int16_t& v) {
   return reference(VT_I2, &s.i2);
 }
 
+Arguments& Arguments::refI4(std::int32_t& v) {
+  Slot& s = slot(Slot::Kind::I4, &v);
+  s.i4 = v;
+  return reference(VT_I4, &s.i4);
+}
+
 Arguments& Arguments::refDouble(double& v) {
   Slot& s = slot(Slot::Kind::Double, &v);
   s.r8 = v;
@@ -77,6 +83,7 @@ void Arguments::writeBack() {
     switch (s.kind) {
       case Slot::Kind::String: *static_cast<String*>(s.target) = fromBstr(s.text); break;
       case Slot::Kind::I2: *static_cast<std::int16_t*>(s.target) = s.i2; break;
+      case Slot::Kind::I4: *static_cast<std::int32_t*>(s.target) = s.i4; break;
       case Slot::Kind::Double: *static_cast<double*>(s.target) = s.r8; break;
       case Slot::Kind::Bool: *static_cast<bool*>(s.target) = s.b != VARIANT_FALSE; break;
       case Slot::Kind::Owned: break;

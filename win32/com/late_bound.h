@@ -27,6 +27,7 @@ class Arguments {
   Arguments& boolean(bool v);
   Arguments& refString(String& text);
   Arguments& refI2(std::int16_t& v);
+  Arguments& refI4(std::int32_t& v);
   Arguments& refDouble(double& v);
   Arguments& refBool(bool& v);
   Arguments& refVariant(const Variant& v);
@@ -38,10 +39,11 @@ class Arguments {
 
  private:
   struct Slot {
-    enum class Kind { Owned, String, I2, Double, Bool } kind = Kind::Owned;
+    enum class Kind { Owned, String, I2, I4, Double, Bool } kind = Kind::Owned;
     VARIANT owned;  // the value, or the variant a reference points to
     BSTR text = nullptr;
     SHORT i2 = 0;
+    LONG i4 = 0;
     DOUBLE r8 = 0;
     VARIANT_BOOL b = VARIANT_FALSE;
     void* target = nullptr;  // the caller's variable
