@@ -85,4 +85,28 @@ class Text {
   VARIANT v_;
 };
 
+// Init(7, 1, "Pack") = True as a compiled client calls it: typed references.
+inline HRESULT callInit(IDispatch* control, short& number, short& current, BSTR& name) {
+  VARIANT a[4];
+  for (auto& v : a) VariantInit(&v);
+  a[0].vt = VT_BYREF | VT_I2;
+  a[0].piVal = &number;
+  a[1].vt = VT_BYREF | VT_I2;
+  a[1].piVal = &current;
+  a[2].vt = VT_BYREF | VT_BSTR;
+  a[2].pbstrVal = &name;
+  a[3].vt = VT_BOOL;
+  a[3].boolVal = VARIANT_TRUE;
+  return putByName(control, L"Init", {a[0], a[1], a[2], a[3]});
+}
+
+inline HRESULT callTerminate(IDispatch* control) {
+  VARIANT_BOOL value = VARIANT_TRUE;
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BYREF | VT_BOOL;
+  v.pboolVal = &value;
+  return putByName(control, L"Terminate", {v});
+}
+
 }  // namespace kwtest
