@@ -9,25 +9,36 @@
 namespace kw::win {
 
 Arguments::~Arguments() {
-  for (auto& s : slots_) {
+  forEachSlot([](Slot& s) {
     VariantClear(&s.owned);
     SysFreeString(s.text);
-  }
+  });
+}
+
+Arguments::Slot& Arguments::newSlot() {
+  if (inlineUsed_ < kInline) return inline_[inlineUsed_++];
+  return more_.emplace_back();
 }
 
 Arguments& Arguments::value(const Variant& v) {
-  Slot& s = slots_.emplace_back();
+  Slot& s = newSlot();
   toVariant(v, s.owned);
   args_.push_back(s.owned);
   return *this;
 }
 
-Arguments& Arguments::value(StringView text) { return value(Variant::str(String(text))); }
+Arguments& Arguments::value(StringView text) {
+  Slot& s = newSlot();
+  s.owned.bstrVal = Bstr(text).release();
+  s.owned.vt = VT_BSTR;
+  args_.push_back(s.owned);
+  return *this;
+}
 
 Arguments& Arguments::boolean(bool v) { return value(Variant::boolean(v)); }
 
 Arguments::Slot& Arguments::slot(Slot::Kind kind, void* target) {
-  Slot& s = slots_.emplace_back();
+  Slot& s = newSlot();
   s.kind = kind;
   s.target = target;
   return s;
@@ -79,7 +90,7 @@ Arguments& Arguments::refVariant(const Variant& v) {
 }
 
 void Arguments::writeBack() {
-  for (auto& s : slots_) {
+  forEachSlot([](Slot& s) {
     switch (s.kind) {
       case Slot::Kind::String: *static_cast<String*>(s.target) = fromBstr(s.text); break;
       case Slot::Kind::I2: *static_cast<std::int16_t*>(s.target) = s.i2; break;
@@ -88,7 +99,7 @@ void Arguments::writeBack() {
       case Slot::Kind::Bool: *static_cast<bool*>(s.target) = s.b != VARIANT_FALSE; break;
       case Slot::Kind::Owned: break;
     }
-  }
+  });
 }
 
 DISPID dispatchId(IDispatch* object, const wchar_t* name) {
@@ -104,10 +115,19 @@ DISPID dispatchId(IDispatch* object, const wchar_t* name) {
 
 Variant invoke(IDispatch* object, DISPID id, WORD flags, Arguments& args) {
   if (!object) raise(rt::ObjectNotSet);
-  std::vector<VARIANTARG> reversed(args.list().rbegin(), args.list().rend());
+  // Invoke takes them last first.
+  const std::vector<VARIANTARG>& list = args.list();
+  VARIANTARG few[8];
+  std::vector<VARIANTARG> many;
+  VARIANTARG* reversed = few;
+  if (list.size() > 8) {
+    many.resize(list.size());
+    reversed = many.data();
+  }
+  std::reverse_copy(list.begin(), list.end(), reversed);
   DISPPARAMS params{};
-  params.rgvarg = reversed.empty() ? nullptr : reversed.data();
-  params.cArgs = static_cast<UINT>(reversed.size());
+  params.rgvarg = list.empty() ? nullptr : reversed;
+  params.cArgs = static_cast<UINT>(list.size());
   DISPID putId = DISPID_PROPERTYPUT;
   if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
     params.rgdispidNamedArgs = &putId;

@@ -17,7 +17,7 @@ namespace kw::win {
 
 class Arguments {
  public:
-  Arguments() = default;
+  Arguments() { args_.reserve(kInline); }
   Arguments(const Arguments&) = delete;
   Arguments& operator=(const Arguments&) = delete;
   ~Arguments();
@@ -51,11 +51,22 @@ class Arguments {
   };
   // A new slot that writeBack copies into target.
   Slot& slot(Slot::Kind kind, void* target);
+  Slot& newSlot();
+  template <class F>
+  void forEachSlot(F&& f) {
+    for (std::size_t i = 0; i < inlineUsed_; ++i) f(inline_[i]);
+    for (Slot& s : more_) f(s);
+  }
   // Passes storage (inside a slot) by reference as type.
   Arguments& reference(VARTYPE type, void* storage);
 
+  // A call's few arguments need no allocation of their own; a slot never
+  // moves once made, since references point into it.
+  static constexpr std::size_t kInline = 6;
   std::vector<VARIANTARG> args_;
-  std::deque<Slot> slots_;
+  Slot inline_[kInline];
+  std::size_t inlineUsed_ = 0;
+  std::deque<Slot> more_;
 };
 
 DISPID dispatchId(IDispatch* object, const wchar_t* name);
