@@ -28,6 +28,7 @@
 
 #include "check.h"
 #include "dispatch.h"
+#include "files.h"
 #include "kw_ocr.h"
 #include "png.h"
 #include "surface/control_ids.h"
@@ -38,6 +39,8 @@ using kwtest::getByName;
 using kwtest::putByName;
 using kwtest::callInit;
 using kwtest::callTerminate;
+using kwtest::programFolder;
+using kwtest::readFile;
 
 namespace {
 
@@ -217,25 +220,6 @@ COLORREF pixelAt(HWND window, int x, int y) {
   COLORREF c = GetPixel(dc, x, y);
   ReleaseDC(window, dc);
   return c;
-}
-
-// The folder of this program, where setup.sh installed the server too.
-std::wstring programFolder() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-std::string readFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
 }
 
 // Closes the editor that the log-file button starts, from a thread timer

@@ -18,6 +18,7 @@
 
 #include "check.h"
 #include "dispatch.h"
+#include "files.h"
 
 using Microsoft::WRL::ComPtr;
 using kwtest::format;
@@ -26,23 +27,10 @@ namespace {
 
 kwtest::Checks checks;
 
-std::wstring programFolder() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 // The reports so far, each as its tab-separated fields.
 std::vector<std::vector<std::string>> reports(const std::wstring& file) {
   std::vector<std::vector<std::string>> out;
-  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(h);
+  std::string bytes = kwtest::readFile(file);
   std::size_t start = 0;
   for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
     std::vector<std::string> fields;
@@ -73,7 +61,7 @@ enum Field { kNumber, kDescription, kSource, kText, kFirst, kObject };
 
 int wmain() {
   checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
-  const std::wstring bin = programFolder();
+  const std::wstring bin = kwtest::programFolder();
   const std::wstring ini = bin + L"\\KW_OCR.ini";
   const std::wstring log = bin + L"\\ErrMessage.log";
   DeleteFileW(log.c_str());
