@@ -53,20 +53,16 @@ inline Microsoft::WRL::ComPtr<IDispatch> createByName(const wchar_t* progId) {
 }
 
 // Numbers as the checks pass them.
-inline VARIANT i4(LONG v) {
+inline VARIANT integer(VARTYPE type, LONG v) {
   VARIANT out;
   VariantInit(&out);
   out.vt = VT_I4;
   out.lVal = v;
+  VariantChangeType(&out, &out, 0, type);
   return out;
 }
-inline VARIANT i2(SHORT v) {
-  VARIANT out;
-  VariantInit(&out);
-  out.vt = VT_I2;
-  out.iVal = v;
-  return out;
-}
+inline VARIANT i4(LONG v) { return integer(VT_I4, v); }
+inline VARIANT i2(SHORT v) { return integer(VT_I2, v); }
 
 // Owns a BSTR variant for the length of a call.
 class Text {

@@ -33,7 +33,7 @@ class BoundObject {
   // A member whose result is used: method and property get together, so
   // that a member declared as a property with arguments answers too.
   Variant value(const wchar_t* name, Arguments& args);
-  // A method whose result is not used.
+  // A method whose result the caller ignores: invoked as a method only.
   Variant call(const wchar_t* name, Arguments& args);
   // A property put; the last argument is the value assigned.
   void put(const wchar_t* name, Arguments& args);
