@@ -15,6 +15,16 @@ Arguments::~Arguments() {
   });
 }
 
+void Arguments::push(const VARIANTARG& arg) {
+  if (count_ < kInline && argsMore_.empty()) {
+    argsInline_[count_++] = arg;
+    return;
+  }
+  if (argsMore_.empty()) argsMore_.assign(argsInline_, argsInline_ + count_);
+  argsMore_.push_back(arg);
+  ++count_;
+}
+
 Arguments::Slot& Arguments::newSlot() {
   if (inlineUsed_ < kInline) return inline_[inlineUsed_++];
   return more_.emplace_back();
@@ -23,7 +33,7 @@ Arguments::Slot& Arguments::newSlot() {
 Arguments& Arguments::value(const Variant& v) {
   Slot& s = newSlot();
   toVariant(v, s.owned);
-  args_.push_back(s.owned);
+  push(s.owned);
   return *this;
 }
 
@@ -31,7 +41,7 @@ Arguments& Arguments::value(StringView text) {
   Slot& s = newSlot();
   s.owned.bstrVal = Bstr(text).release();
   s.owned.vt = VT_BSTR;
-  args_.push_back(s.owned);
+  push(s.owned);
   return *this;
 }
 
@@ -49,7 +59,7 @@ Arguments& Arguments::reference(VARTYPE type, void* storage) {
   VariantInit(&a);
   a.vt = VT_BYREF | type;
   a.byref = storage;
-  args_.push_back(a);
+  push(a);
   return *this;
 }
 
@@ -116,18 +126,17 @@ DISPID dispatchId(IDispatch* object, const wchar_t* name) {
 Variant invoke(IDispatch* object, DISPID id, WORD flags, Arguments& args) {
   if (!object) raise(rt::ObjectNotSet);
   // Invoke takes them last first.
-  const std::vector<VARIANTARG>& list = args.list();
   VARIANTARG few[8];
   std::vector<VARIANTARG> many;
   VARIANTARG* reversed = few;
-  if (list.size() > 8) {
-    many.resize(list.size());
+  if (args.size() > 8) {
+    many.resize(args.size());
     reversed = many.data();
   }
-  std::reverse_copy(list.begin(), list.end(), reversed);
+  std::reverse_copy(args.data(), args.data() + args.size(), reversed);
   DISPPARAMS params{};
-  params.rgvarg = list.empty() ? nullptr : reversed;
-  params.cArgs = static_cast<UINT>(list.size());
+  params.rgvarg = args.size() == 0 ? nullptr : reversed;
+  params.cArgs = static_cast<UINT>(args.size());
   DISPID putId = DISPID_PROPERTYPUT;
   if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
     params.rgdispidNamedArgs = &putId;

@@ -17,7 +17,7 @@ namespace kw::win {
 
 class Arguments {
  public:
-  Arguments() { args_.reserve(kInline); }
+  Arguments() = default;
   Arguments(const Arguments&) = delete;
   Arguments& operator=(const Arguments&) = delete;
   ~Arguments();
@@ -33,7 +33,8 @@ class Arguments {
   Arguments& refVariant(const Variant& v);
 
   // In the order of the member's signature.
-  std::vector<VARIANTARG>& list() { return args_; }
+  const VARIANTARG* data() const { return argsMore_.empty() ? argsInline_ : argsMore_.data(); }
+  std::size_t size() const { return count_; }
   // Copies what the member left in the references into the caller's variables.
   void writeBack();
 
@@ -63,7 +64,10 @@ class Arguments {
   // A call's few arguments need no allocation of their own; a slot never
   // moves once made, since references point into it.
   static constexpr std::size_t kInline = 6;
-  std::vector<VARIANTARG> args_;
+  void push(const VARIANTARG& arg);
+  VARIANTARG argsInline_[kInline];
+  std::vector<VARIANTARG> argsMore_;
+  std::size_t count_ = 0;
   Slot inline_[kInline];
   std::size_t inlineUsed_ = 0;
   std::deque<Slot> more_;
