@@ -13,8 +13,13 @@ work="$(mktemp -d)"
 sock="kw_tmux_$$"
 server_pid=""
 cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    # The shell and kw_ocr may still write into the folder while they go.
+    for _ in $(seq 50); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  t kill-server 2>/dev/null || true
+  rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work"; }
 }
 trap cleanup EXIT
 
@@ -35,7 +40,7 @@ keep() { if [ -n "$captures" ]; then screen >"$captures/$1.txt"; fi; }
 # A log folder that does not exist: the health line must say so.
 printf '[General]\r\nLogfilePath=%s/missing\r\nTimerTestConnection=2\r\n' "$work" >"$work/KW_OCR.ini"
 
-t -f /dev/null new-session -d -s kw -x 130 -y 64 "env -i PATH=/usr/bin:/bin TERM=xterm-256color HOME=$work PS1='$ ' bash --norc --noprofile -i"
+t -f /dev/null new-session -d -s kw -x 130 -y 64 "env -i PATH=/usr/bin:/bin TERM=xterm-256color HOME=$work HISTFILE=/dev/null PS1='$ ' bash --norc --noprofile -i"
 server_pid="$(t display-message -p -t kw '#{pid}')"
 t send-keys -t kw "cd $work && ( $kw run; echo EXIT=\$? )" Enter
 wait_for "Simulated world"
