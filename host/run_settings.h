@@ -28,6 +28,11 @@ struct RunSettings {
   std::string text() const;
 };
 
+// False and a one-line reason, naming the option, for a file the host is to read that is missing, a folder,
+// not a regular file or larger than maxBytes. what: the kind of file, with its article ("an INI file").
+bool checkInputFile(const std::string& option, const std::string& name, std::int64_t maxBytes, const std::string& what,
+                    std::string& reason);
+
 // False and a one-line reason for an --ini that is missing, a folder, not a regular file or too large.
 bool findSettings(const std::optional<std::string>& ini, RunSettings& settings, std::string& reason);
 
