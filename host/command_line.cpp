@@ -91,7 +91,7 @@ void addRunCommand(CLI::App& top, RunCommand& r) {
   addNumber(a, "--ticks", o.ticks.emplace(), 0, 86400,
             "run N seconds without a terminal, then print the final view");
   a.add_option("--record", o.record,
-               "write the session to FILE as a scenario that `kw_ocr scenario FILE` replays")
+               "write the session to FILE as a scenario that `kw_ocr scenario FILE` replays (not with --plc)")
       ->type_name("FILE");
   addText(a, "--plc", r.plc.plc, "modbus://HOST[:PORT]",
           "a real PLC on a Modbus TCP server behind the simulated server (port 502 by default)");
