@@ -28,7 +28,7 @@ struct BenchWorld {
   explicit BenchWorld(const std::string& name)
       : folder(benchFolder(name)), host(folder), calls(std::make_shared<SimCalls>()), server(calls), kit(calls),
         errors(calls), env{host, server, kit, errors, module} {
-    calls->log().setHistoryLimit(64);
+    calls->log().setHistoryBytes(16 * 1024);
     host.setNow(makeDate(2024, 3, 2, 14, 3, 22));
     daten.env = &env;
     daten.OrtPraefix = u"OCR";

@@ -1,6 +1,7 @@
 #include "control/ocr.h"
 
 #include "support/error_report.h"
+#include "support/ini.h"
 
 namespace kw {
 
@@ -59,6 +60,6 @@ void OCR::setVSX_ObjDataAccess(std::shared_ptr<IDataAccess> object) {
   }
 }
 
-String OCR::iniFile() { return env.host.moduleFolder() + u"\\" + env.host.moduleBaseName() + u".ini"; }
+String OCR::iniFile() { return iniFileBesideModule(env.host); }
 
 }  // namespace kw

@@ -1,7 +1,8 @@
 // The scenario parser on arbitrary bytes: it never crashes, a file is
 // rejected at its first bad line (everything before that line parses), the
-// commands keep their lines in order, and a value written back in the
-// notation of the files reads as the same value.
+// commands keep their lines in order, a value written back in the notation
+// of the files reads as the same value, and a byte order mark before the
+// text changes nothing.
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ std::string_view linesBefore(std::string_view text, int n) {
 KW_FUZZ_TARGET(scenario) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const sc::ParseResult r = sc::parseScenario(text);
+  if (text.substr(0, 3) != "\xEF\xBB\xBF") {
+    const sc::ParseResult marked = sc::parseScenario("\xEF\xBB\xBF" + std::string(text));
+    KW_FUZZ_CHECK(marked.ok() == r.ok() && marked.commands.size() == r.commands.size());
+    KW_FUZZ_CHECK(r.ok() || (marked.error->line == r.error->line && marked.error->reason == r.error->reason));
+  }
   if (!r.ok()) {
     KW_FUZZ_CHECK(r.error->line >= 1);
     KW_FUZZ_CHECK(!r.error->reason.empty());

@@ -533,10 +533,6 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   }
   std::shared_ptr<modbus::ModbusPlc> link;
   if (options.plc) {
-    if (!checkInputFile("--plc-map", options.plc->mapFile, kMaxPlcMapBytes, "a map file", reason)) {
-      err << "kw_ocr: " << reason << '\n';
-      return kCannotStart;
-    }
     if (auto refused = openPlc(*options.plc, link)) {
       err << "kw_ocr: " << *refused << '\n';
       return kCannotStart;
@@ -545,19 +541,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   Live live(options, setup);
   if (link) live.linkPlc(link);
   if (options.texts) {
-    std::error_code ec;
-    // The scenario runner's words for the same mistake.
-    if (std::filesystem::is_directory(*options.texts, ec)) {
-      err << "kw_ocr: --texts: " << *options.texts << " is a folder, not a text file\n";
-      return kCannotStart;
-    }
-    try {
-      if (!live.world().loadTexts(*options.texts, reason)) {
-        err << "kw_ocr: --texts: " << reason << '\n';
-        return kCannotStart;
-      }
-    } catch (const std::exception& e) {
-      err << "kw_ocr: --texts: " << *options.texts << ": " << e.what() << '\n';
+    // The reader's reasons are the scenario runner's words for the same mistakes.
+    if (!live.world().loadTexts(*options.texts, reason)) {
+      err << "kw_ocr: --texts: " << reason << '\n';
       return kCannotStart;
     }
   }

@@ -9,9 +9,6 @@
 
 namespace kw::live {
 
-// A map is a line a variable; a larger --plc-map is refused before it is read.
-inline constexpr long long kMaxPlcMapBytes = 1024 * 1024;
-
 // The texts as given; none: the option was not given.
 struct PlcArguments {
   std::optional<std::string> plc, map, unit, timeout;

@@ -9,7 +9,7 @@
 namespace kw::live {
 
 // An INI file is a few lines; a larger --ini is refused before the control reads it.
-inline constexpr std::int64_t kMaxIniBytes = 1024 * 1024;
+inline constexpr std::uint64_t kMaxIniBytes = 1024 * 1024;
 
 // The simulator's settings while no INI file lies beside the module: a failed
 // connection is retried on every tick, and a station that becomes ready is
@@ -27,11 +27,6 @@ struct RunSettings {
   // The settings' text as the control reads it at start.
   std::string text() const;
 };
-
-// False and a one-line reason, naming the option, for a file the host is to read that is missing, a folder,
-// not a regular file or larger than maxBytes. what: the kind of file, with its article ("an INI file").
-bool checkInputFile(const std::string& option, const std::string& name, std::int64_t maxBytes, const std::string& what,
-                    std::string& reason);
 
 // False and a one-line reason for an --ini that is missing, a folder, not a regular file or too large.
 bool findSettings(const std::optional<std::string>& ini, RunSettings& settings, std::string& reason);

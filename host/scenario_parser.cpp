@@ -616,6 +616,8 @@ std::string formatValue(const Variant& v) {
 ParseResult parseScenario(std::string_view text) noexcept {
   ParseResult result;
   int line = 0;
+  // Editors on Windows like to start a UTF-8 file with a byte order mark.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   try {
     std::size_t at = 0;
     while (at <= text.size()) {

@@ -149,7 +149,8 @@ struct ParseResult {
 // The largest count of one `tick` command; more would keep a run busy for hours.
 inline constexpr std::int64_t kMaxTicks = 1'000'000;
 
-// Parses the whole text of a scenario file. Stops at the first bad line.
+// Parses the whole text of a scenario file (a UTF-8 byte order mark at its
+// start is skipped). Stops at the first bad line.
 ParseResult parseScenario(std::string_view text) noexcept;
 
 // A value in the notation of the files, for messages.

@@ -2,16 +2,21 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
 #include "control/ocr.h"
 #include "host/scenario_files.h"
+#include "host/timeline.h"
 #include "host/world.h"
 #include "posix/posix_files.h"
 #include "sim/virtual_host.h"
+#include "transfer/plc_names.h"
 
 namespace kw::scenario {
 
@@ -77,11 +82,26 @@ std::string number(double n) {
 
 bool contains(const String& text, const String& part) { return text.find(part) != String::npos; }
 
+// The bytes of a file from an offset to its end; empty when it cannot be read.
+std::string readFrom(const std::string& path, std::int64_t from) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in || !in.seekg(from)) return {};
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 class Run {
  public:
-  Run(std::string name, bool trace, std::ostream& out, std::ostream& err, const std::string& folder)
+  Run(std::string name, const ScenarioOptions& options, std::ostream& out, std::ostream& err,
+      const std::string& folder)
       : name_(std::move(name)), out_(out), err_(err), host_(folder) {
-    if (trace) world_.setTrace([this](const std::string& line) { out_ << line << '\n'; });
+    const bool trace = options.trace;
+    if (!options.timeline.empty()) timeline_ = std::make_unique<Timeline>();
+    if (trace || timeline_)
+      world_.setTrace([this, trace](const std::string& line) {
+        if (trace) out_ << line << '\n';
+        // A template transfer is marked at the tick it belongs to, after that tick.
+        if (timeline_ && line.compare(0, 17, "ValueWithTimeout-") == 0) transfers_.push_back(line);
+      });
   }
 
   ~Run() {
@@ -93,21 +113,42 @@ class Run {
   }
 
   int run(const std::vector<Command>& commands) {
+    observe();
     for (const auto& c : commands) {
       execute(c);
       doomed_.clear();
       if (failure_) break;
     }
+    // A command that waits for message processing and never got it would
+    // otherwise pass unnoticed, with its expectation never checked.
+    for (const auto& p : pending_)
+      if (!*p.ran) {
+        fail(p.line, "on-messages never ran: the control did not process messages by the end of the file");
+        break;
+      }
     out_.flush();
     if (!failure_) return kPassed;
     err_ << name_ << ":" << failure_->line << ": " << failure_->message << '\n';
     return kExpectationFailed;
   }
 
+  // The picture of the run so far; empty without --timeline.
+  std::string timelineSvg() const {
+    if (!timeline_) return {};
+    std::string title = name_ + ": " + std::to_string(ticks_) + " ticks, ";
+    title += failure_ ? "failed at line " + std::to_string(failure_->line) : std::string("every expectation held");
+    return timeline_->svg(title, ticks_);
+  }
+
  private:
   struct Failure {
     int line;
     std::string message;
+  };
+
+  struct Pending {
+    int line;
+    std::shared_ptr<bool> ran;
   };
 
   Environment environment() { return Environment{host_, world_.server(), world_.kit(), world_.errors(), module_}; }
@@ -163,6 +204,78 @@ class Run {
   void execute(const Command& c) {
     std::visit([&](const auto& a) { act(c.line, a); }, c.action);
     keepLogName();
+    observe();
+  }
+
+  // --- the timeline: what changed since the last look
+
+  void observe() {
+    if (!timeline_) return;
+    using L = Timeline::Line;
+    std::optional<Variant> state, send, read;
+    if (control_ && !control_->Daten.ZustandVariable.empty()) state = world_.plc(control_->Daten.ZustandVariable);
+    if (initName_) {
+      send = world_.plc(plcSendFlagName(*initName_, initNumber_));
+      read = world_.plc(plcReadRequestName(*initName_, initNumber_));
+    }
+    timeline_->sample(ticks_, L::PlcState, state);
+    timeline_->sample(ticks_, L::StationStatus, Variant::i4(world_.stationStatus()));
+    timeline_->sample(ticks_, L::SendFlag, send);
+    timeline_->sample(ticks_, L::ReadRequest, read);
+
+    const std::int64_t reports = world_.reports();
+    if (reports > reportsSeen_)
+      for (const auto& r : world_.reportsSince(reportsSeen_))
+        timeline_->mark(ticks_, Timeline::MarkerKind::Report, number(r.number),
+                        "report " + number(r.number) + ": " + utf8(r.description) + "\n" + utf8(r.text));
+    reportsSeen_ = reports;
+    for (const auto& t : transfers_) {
+      const std::string what = t.compare(17, 3, "put") == 0 ? "send" : "read";
+      timeline_->mark(ticks_, Timeline::MarkerKind::Transfer, what, what + ": " + t);
+    }
+    transfers_.clear();
+    followLog();
+  }
+
+  // The log lines written since the last look. A reduction rewrites the log
+  // shorter: then the lines after the last one seen are the new ones.
+  void followLog() {
+    keepLogName();
+    if (logName_ != followedLog_) {
+      followedLog_ = logName_;
+      logOffset_ = 0;
+      lastLogLine_.clear();
+    }
+    if (logName_.empty()) return;
+    const std::string path = host_.realPath(logName_);
+    const std::int64_t length = posixLength(path);
+    if (length <= 0) logOffset_ = 0;
+    if (length <= 0 || length == logOffset_) return;
+    std::int64_t start = logOffset_;
+    std::string bytes;
+    if (length > logOffset_) {
+      bytes = readFrom(path, start);
+    } else {
+      bytes = readFrom(path, 0);
+      start = 0;
+      std::size_t at = lastLogLine_.empty() ? std::string::npos : bytes.rfind(lastLogLine_ + "\r\n");
+      if (at != std::string::npos) {
+        const std::size_t skip = at + lastLogLine_.size() + 2;
+        bytes.erase(0, skip);
+        start = static_cast<std::int64_t>(skip);
+      }
+    }
+    logOffset_ = start;  // everything before it has been marked
+    // Whole lines only; a line still being written is taken next time.
+    const std::size_t end = bytes.rfind("\r\n");
+    if (end == std::string::npos) return;
+    bytes.resize(end + 2);
+    logOffset_ = start + static_cast<std::int64_t>(bytes.size());
+    const std::size_t previous = end == 0 ? std::string::npos : bytes.rfind("\r\n", end - 1);
+    const std::size_t lastStart = previous == std::string::npos ? 0 : previous + 2;
+    lastLogLine_ = bytes.substr(lastStart, end - lastStart);
+    for (const auto& l : parseLog(host_.fromCodePage(bytes)))
+      timeline_->mark(ticks_, Timeline::MarkerKind::Log, l.wellFormed ? utf8(l.kind) : "?", utf8(l.raw));
   }
 
   // --- setting up and acting
@@ -191,11 +304,15 @@ class Run {
   void act(int, const cmd::Init& a) {
     std::int16_t nr = a.nummer, akt = a.aktuelleMaschine;
     String mb = a.name;
+    initName_ = a.name;
+    initNumber_ = a.nummer;
     control().Init(nr, akt, mb, false);
   }
   void act(int, const cmd::Tick& a) {
     for (std::int64_t i = 0; i < a.count && !failure_; ++i) {
       host_.advance(1000);
+      ++ticks_;
+      observe();
       if (nested_ == 0) doomed_.clear();
     }
   }
@@ -234,9 +351,12 @@ class Run {
     control_->Terminate(v);
   }
   void act(int, const cmd::Destroy&) { retire(); }
-  void act(int, const cmd::OnMessages& a) {
+  void act(int line, const cmd::OnMessages& a) {
     std::shared_ptr<const Command> inner = a.command;
-    host_.onMessages([this, inner] {
+    auto ran = std::make_shared<bool>(false);
+    pending_.push_back(Pending{line, ran});
+    host_.onMessages([this, inner, ran] {
+      *ran = true;
       if (failure_ || finished_) return;
       ++nested_;
       execute(*inner);
@@ -429,12 +549,35 @@ class Run {
   String logName_;
   std::optional<Failure> failure_;
   bool finished_ = false;
+  std::vector<Pending> pending_;  // every on-messages, to find one that never ran
+
+  std::unique_ptr<Timeline> timeline_;
+  std::int64_t ticks_ = 0;
+  std::optional<String> initName_;
+  std::int16_t initNumber_ = 0;
+  std::int64_t reportsSeen_ = 0;
+  String followedLog_;
+  std::int64_t logOffset_ = 0;
+  std::string lastLogLine_;  // in the log's bytes
+  std::vector<std::string> transfers_;  // trace lines of transfers since the last look
 };
 
 }  // namespace
 
-int runCommands(const std::string& name, const std::vector<Command>& commands, bool trace, std::ostream& out,
-                std::ostream& err) {
+int runCommands(const std::string& name, const std::vector<Command>& commands, const ScenarioOptions& options,
+                std::ostream& out, std::ostream& err) {
+  // The picture's file is opened first, so a bad name is known before a long run.
+  std::ofstream picture;
+  if (!options.timeline.empty()) {
+    errno = 0;
+    picture.open(options.timeline, std::ios::binary | std::ios::trunc);
+    if (!picture) {
+      const int e = errno;
+      err << options.timeline << ": cannot be written" << (e ? " (" + std::string(std::strerror(e)) + ")" : "")
+          << '\n';
+      return kCannotRun;
+    }
+  }
   TempFolder folder;
   if (folder.path().empty()) {
     err << name << ":0: cannot create a temporary folder\n";
@@ -442,33 +585,32 @@ int runCommands(const std::string& name, const std::vector<Command>& commands, b
   }
   int result;
   {
-    Run run(name, trace, out, err, folder.path());
+    Run run(name, options, out, err, folder.path());
     result = run.run(commands);
+    if (picture.is_open()) {
+      picture << run.timelineSvg();
+      picture.close();
+      if (!picture) {
+        err << options.timeline << ": cannot be written\n";
+        return kCannotRun;
+      }
+    }
   }
   return result;
 }
 
-int runScenarioFile(const std::string& path, bool trace, std::ostream& out, std::ostream& err) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    err << path << ":0: is a folder, not a scenario file\n";
-    return kCannotRun;
-  }
-  auto text = posixRead(path);
-  if (!text) {
-    err << path << ":0: cannot read the file\n";
-    return kCannotRun;
-  }
-  ParseResult parsed = parseScenario(*text);
-  if (!parsed.ok()) {
-    err << path << ":" << parsed.error->line << ": " << parsed.error->reason << '\n';
-    return kCannotRun;
-  }
-  return runCommands(path, parsed.commands, trace, out, err);
-}
-
 int runScenarioFile(const std::string& file, const ScenarioOptions& options, std::ostream& out, std::ostream& err) {
-  return runScenarioFile(file, options.trace, out, err);
+  auto text = readBoundedFile(file, kScenarioFileLimit);
+  if (auto* refused = std::get_if<FileRefusal>(&text)) {
+    err << file << ":0: " << refused->reason << '\n';
+    return kCannotRun;
+  }
+  ParseResult parsed = parseScenario(std::get<std::string>(text));
+  if (!parsed.ok()) {
+    err << file << ":" << parsed.error->line << ": " << parsed.error->reason << '\n';
+    return kCannotRun;
+  }
+  return runCommands(file, parsed.commands, options, out, err);
 }
 
 }  // namespace kw::scenario

@@ -55,6 +55,7 @@ void World::setText(std::int32_t language, const String& key, const String& text
 bool World::loadTexts(const std::string& path, std::string& reason) {
   TextDatabase loaded;
   if (auto error = loadTextDatabaseFile(path, loaded)) {
+    // One line that names the file: "texts.txt: is a folder", "texts.txt: line 3: ...".
     reason = path + ": " + error->message();
     return false;
   }
@@ -69,7 +70,19 @@ void World::switchLanguage(std::int32_t language) { impl_->sim.setLanguage(langu
 
 void World::notify(const String& name) { impl_->sim.notify(name); }
 
-std::int64_t World::reports() const { return static_cast<std::int64_t>(impl_->sim.errors().reports().size()); }
+std::int64_t World::reports() const { return impl_->sim.errors().reportCount(); }
+
+std::vector<World::Report> World::reportsSince(std::int64_t count) const {
+  const SimErrorMessages& errors = impl_->sim.errors();
+  const auto& kept = errors.reports();
+  const std::int64_t newer = errors.reportCount() - count;
+  std::vector<Report> out;
+  if (newer <= 0) return out;
+  auto from = kept.size() > static_cast<std::size_t>(newer) ? kept.size() - static_cast<std::size_t>(newer) : 0;
+  for (auto i = from; i < kept.size(); ++i)
+    out.push_back(Report{kept[i].number, kept[i].description, kept[i].source, kept[i].reportText});
+  return out;
+}
 
 std::optional<World::Report> World::lastReport() const {
   auto r = impl_->sim.errors().lastReport();

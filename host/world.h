@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "control/environment.h"
 #include "host/scenario_parser.h"
@@ -61,8 +62,11 @@ class World {
     double number = 0;
     String description, source, text;
   };
+  // Every report since the start, also those no longer kept.
   std::int64_t reports() const;
   std::optional<Report> lastReport() const;
+  // The reports after the first count of them, as far as they are still kept.
+  std::vector<Report> reportsSince(std::int64_t count) const;
 
   // Every call of the control on the simulated components, one line each.
   void setTrace(std::function<void(const std::string&)> sink);

@@ -31,16 +31,38 @@ void CallLog::resetCounts() {
   subjectCounts_.clear();
 }
 
-void CallLog::record(CallRecord call) {
-  if (trace_) trace_(call.line());
-  if (historyLimit_ == 0) return;
-  if (history_.size() >= historyLimit_) history_.pop_front();
-  history_.push_back(std::move(call));
+namespace {
+
+std::size_t bytesOf(const CallRecord& r) {
+  std::size_t n = sizeof r + r.name.size() + r.result.size();
+  for (const auto& a : r.args) n += sizeof a + a.size();
+  return n;
 }
 
-void CallLog::setHistoryLimit(std::size_t limit) {
-  historyLimit_ = limit;
-  while (history_.size() > historyLimit_) history_.pop_front();
+}  // namespace
+
+void CallLog::record(CallRecord call) {
+  if (trace_) trace_(call.line());
+  historyBytes_ += bytesOf(call);
+  history_.push_back(std::move(call));
+  trimHistory();
+}
+
+void CallLog::clearHistory() {
+  history_.clear();
+  historyBytes_ = 0;
+}
+
+void CallLog::setHistoryBytes(std::size_t bytes) {
+  historyBudget_ = bytes;
+  trimHistory();
+}
+
+void CallLog::trimHistory() {
+  while (history_.size() > 1 && historyBytes_ > historyBudget_) {
+    historyBytes_ -= bytesOf(history_.front());
+    history_.pop_front();
+  }
 }
 
 }  // namespace kw

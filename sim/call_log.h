@@ -45,10 +45,12 @@ class CallLog {
   // Appends to the history and writes the trace line.
   void record(CallRecord call);
   const std::deque<CallRecord>& history() const { return history_; }
-  void clearHistory() { history_.clear(); }
-  // The oldest records give way beyond this many (a long-running host
-  // would otherwise grow without end).
-  void setHistoryLimit(std::size_t limit);
+  void clearHistory();
+  // The oldest records give way when the history would take more bytes than
+  // this (a long-running host would otherwise grow without end); the newest
+  // record is always kept. The counters are not affected.
+  static constexpr std::size_t kDefaultHistoryBytes = 1024 * 1024;
+  void setHistoryBytes(std::size_t bytes);
 
   // An empty sink turns the trace off.
   void setTrace(Sink sink) { trace_ = std::move(sink); }
@@ -57,8 +59,11 @@ class CallLog {
   std::array<std::int64_t, kSimOpCount> counts_{};
   std::map<SimOp, std::map<String, std::int64_t>> subjectCounts_;
   std::deque<CallRecord> history_;
-  std::size_t historyLimit_ = 100000;
+  std::size_t historyBytes_ = 0;
+  std::size_t historyBudget_ = kDefaultHistoryBytes;
   Sink trace_;
+
+  void trimHistory();
 };
 
 }  // namespace kw

@@ -20,7 +20,7 @@ class SimErrorMessage : public IErrorMessage {
                         {traceArg(Variant::r8(number)), traceArg(description), traceArg(source), traceArg(reportText),
                          traceArg(Variant::boolean(firstCall))},
                         nullptr, [&] {
-                          shared_->reports.push_back(
+                          shared_->add(
                               ErrorReportRecord{number, description, source, reportText, firstCall, serial_});
                         });
   }
@@ -30,7 +30,38 @@ class SimErrorMessage : public IErrorMessage {
   std::int64_t serial_;
 };
 
+std::size_t bytesOf(const ErrorReportRecord& r) {
+  return sizeof r + (r.description.size() + r.source.size() + r.reportText.size()) * sizeof(char16_t);
+}
+
 }  // namespace
+
+void SimErrorMessages::Shared::add(ErrorReportRecord report) {
+  ++count;
+  bytes += bytesOf(report);
+  reports.push_back(std::move(report));
+  if (bytes > budget) trim();
+}
+
+// Drops the oldest down to three quarters of the budget, so that the vector
+// moves its elements once per many reports, not at every one.
+void SimErrorMessages::Shared::trim() {
+  std::size_t drop = 0;
+  const std::size_t target = budget / 4 * 3;
+  while (drop + 1 < reports.size() && bytes > target) bytes -= bytesOf(reports[drop++]);
+  reports.erase(reports.begin(), reports.begin() + static_cast<std::ptrdiff_t>(drop));
+}
+
+void SimErrorMessages::clearReports() {
+  shared_->reports.clear();
+  shared_->count = 0;
+  shared_->bytes = 0;
+}
+
+void SimErrorMessages::setBudget(std::size_t bytes) {
+  shared_->budget = bytes;
+  if (shared_->bytes > bytes) shared_->trim();
+}
 
 SimErrorMessages::SimErrorMessages(std::shared_ptr<SimCalls> calls) : shared_(std::make_shared<Shared>()) {
   shared_->calls = std::move(calls);

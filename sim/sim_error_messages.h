@@ -1,6 +1,10 @@
 #pragma once
 // The simulated error-message component: every object it creates records
-// each ErrMessage call in one list shared by all of them.
+// each ErrMessage call in one list shared by all of them. The list keeps the
+// newest reports within a budget of bytes (a host that runs for days with a
+// fault in every pass would otherwise fill its memory); the count of reports
+// stays exact.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,9 +34,16 @@ class SimErrorMessages : public IErrorMessageFactory {
 
   // The reports that arrived, oldest first; a call that failed (op
   // ErrMessage) delivered nothing and is not among them.
+  // The newest of them when older ones have given way to the budget.
   const std::vector<ErrorReportRecord>& reports() const { return shared_->reports; }
   std::optional<ErrorReportRecord> lastReport() const;
-  void clearReports() { shared_->reports.clear(); }
+  // Every report that arrived since the start or the last clearReports().
+  std::int64_t reportCount() const { return shared_->count; }
+  void clearReports();
+
+  static constexpr std::size_t kDefaultBudget = 1024 * 1024;
+  // Bytes the kept reports may take (their texts and records); at least the newest is kept.
+  void setBudget(std::size_t bytes);
 
   std::int64_t createdObjects() const { return shared_->created; }
   std::int64_t liveObjects() const { return shared_->created - shared_->released; }
@@ -40,6 +51,11 @@ class SimErrorMessages : public IErrorMessageFactory {
   struct Shared {
     std::shared_ptr<SimCalls> calls;
     std::vector<ErrorReportRecord> reports;
+    std::int64_t count = 0;
+    std::size_t bytes = 0;
+    std::size_t budget = kDefaultBudget;
+    void add(ErrorReportRecord report);
+    void trim();
     std::int64_t created = 0;
     std::int64_t released = 0;
   };

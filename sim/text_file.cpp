@@ -1,7 +1,6 @@
 #include "sim/text_file.h"
 
-#include <fstream>
-#include <iterator>
+#include "sim/bounded_file.h"
 
 namespace kw {
 namespace {
@@ -129,11 +128,9 @@ std::optional<TextFileError> parseTextDatabase(std::string_view content, TextDat
 }
 
 std::optional<TextFileError> loadTextDatabaseFile(const std::string& path, TextDatabase& into) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return TextFileError{0, "cannot read " + path};
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return TextFileError{0, "cannot read " + path};
-  return parseTextDatabase(content, into);
+  auto content = readBoundedFile(path, kTextFileLimit);
+  if (auto* refused = std::get_if<FileRefusal>(&content)) return TextFileError{0, refused->reason};
+  return parseTextDatabase(std::get<std::string>(content), into);
 }
 
 }  // namespace kw

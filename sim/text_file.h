@@ -25,9 +25,13 @@
 // - Lines end with LF or CR LF.
 // - A later entry for the same language and key replaces an earlier one.
 //
+// A file is at most kTextFileLimit bytes (1 MiB); a larger one, a folder, a
+// device or a pipe is refused as a whole.
+//
 // A malformed line rejects the whole file: nothing of it is loaded, and the
 // error gives the line's number (from 1) and the reason.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +40,11 @@
 
 namespace kw {
 
+inline constexpr std::uint64_t kTextFileLimit = 1024 * 1024;
+
 struct TextFileError {
-  std::size_t line = 0;  // 0: the file as a whole (cannot be read)
+  // 0: the file as a whole, and the reason names no file: "is a folder".
+  std::size_t line = 0;
   std::string reason;
   // "line 3: no \"=\" after the key"
   std::string message() const;

@@ -20,6 +20,8 @@ String readEntry(const String& section, const String& key, const String& file, E
 
 }  // namespace
 
+String iniFileBesideModule(IHostServices& host) { return host.moduleFolder() + u"\\" + host.moduleBaseName() + u".ini"; }
+
 // The path flag would hand the file name to an outside path object first.
 // No caller sets it and that option is not built: the flag is ignored.
 

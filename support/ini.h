@@ -14,6 +14,9 @@ String LoadIniString(const String& section, const String& key, const String& fil
                      std::int16_t messageFlag, Environment& env);
 bool LoadIniBoolean(const String& section, const String& key, const String& file, std::int16_t pathFlag,
                     std::int16_t messageFlag, Environment& env);
+// The control's INI file: the library's folder, a backslash, its base name and ".ini".
+String iniFileBesideModule(IHostServices& host);
+
 std::int16_t SaveIni(const Variant& value, const String& section, const String& key, const String& file,
                      std::int16_t pathFlag, Environment& env);
 

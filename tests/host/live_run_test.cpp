@@ -68,10 +68,10 @@ TEST_F(LiveRun, RefusesAnIniFileThatIsNotOneInOneLine) {
   struct Case {
     std::string ini, reason;
   };
-  for (const Case& c : {Case{"typo.ini", "typo.ini: No such file or directory"},
-                        Case{"folder.ini", "folder.ini is a folder, not an INI file"},
-                        Case{"/dev/zero", "/dev/zero is not a regular file"},
-                        Case{"big.ini", "more than the 1048576 an INI file may have"}}) {
+  for (const Case& c : {Case{"typo.ini", "typo.ini: cannot be read (no such file)"},
+                        Case{"folder.ini", "folder.ini: is a folder"},
+                        Case{"/dev/zero", "/dev/zero: is not a regular file"},
+                        Case{"big.ini", "big.ini: is larger than 1 MiB"}}) {
     Options o;
     o.ini = c.ini;
     EXPECT_EQ(run(o), kCannotStart) << c.ini;
@@ -126,7 +126,7 @@ TEST_F(LiveRun, TextsNamingAFolderAndAnEditorThatCannotStartAreSaidPlainly) {
   Options texts;
   texts.texts = "texts";
   EXPECT_EQ(run(texts), kCannotStart);
-  EXPECT_EQ(err_.str(), "kw_ocr: --texts: texts is a folder, not a text file\n");
+  EXPECT_EQ(err_.str(), "kw_ocr: --texts: texts: is a folder\n");
 
   ::setenv("VISUAL", "/nonexistent/ed", 1);
   Options editor;

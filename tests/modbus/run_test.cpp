@@ -14,7 +14,6 @@
 #include "control/names.h"
 #include "host/command_line.h"
 #include "host/live_run.h"
-#include "host/plc_options.h"
 #include "modbus/plc_map.h"
 #include "modbus/plc_side.h"
 #include "modbus/server_process.h"
@@ -103,16 +102,17 @@ TEST_F(PlcRun, OptionsThatCannotStartTheLinkStopTheRunWithOneLine) {
   std::filesystem::create_directory(path("folder.map"));
   std::ofstream(path("bad.map")) << "# map\nCh-1.x = hr 1 int16\nCh-1.y = coil 70000 bool\n";
   std::ofstream(path("big.map")).close();
-  std::filesystem::resize_file(path("big.map"), live::kMaxPlcMapBytes + 1);
+  std::filesystem::resize_file(path("big.map"), modbus::kMaxMapBytes + 1);
   const std::vector<std::string> plc = {"run", "--ticks", "0", "--plc", "modbus://127.0.0.1:1"};
   struct Row {
     std::vector<std::string> more;
     std::string message;
   };
   for (const Row& r :
-       {Row{{"--plc-map", "missing.map"}, "kw_ocr: --plc-map: missing.map: No such file or directory"},
-        Row{{"--plc-map", "folder.map"}, "kw_ocr: --plc-map: folder.map is a folder, not a map file"},
-        Row{{"--plc-map", "big.map"}, "kw_ocr: --plc-map: big.map is 1048577 bytes, more than the 1048576"},
+       {Row{{"--plc-map", "missing.map"}, "kw_ocr: --plc-map: missing.map: cannot be read (no such file)"},
+        Row{{"--plc-map", "folder.map"}, "kw_ocr: --plc-map: folder.map: is a folder"},
+        Row{{"--plc-map", "/dev/zero"}, "kw_ocr: --plc-map: /dev/zero: is not a regular file"},
+        Row{{"--plc-map", "big.map"}, "kw_ocr: --plc-map: big.map: is larger than 1 MiB"},
         Row{{"--plc-map", "bad.map"}, "kw_ocr: --plc-map: bad.map: line 3: "},
         Row{{"--plc-map", "m1.map", "--record", "r.scenario"}, "kw_ocr: --record cannot be used with --plc"}}) {
     std::vector<std::string> args = plc;

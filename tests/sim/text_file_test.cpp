@@ -91,7 +91,8 @@ TEST(TextFile, LoadsAFileAndReportsOneItCannotRead) {
   auto missing = loadTextDatabaseFile((dir / "none.txt").string(), db);
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->line, 0u);
-  EXPECT_NE(missing->message().find("none.txt"), std::string::npos);
+  // The caller names the file; the reason is one clean line of its own.
+  EXPECT_EQ(missing->message(), "cannot be read (no such file)");
 }
 
 TEST(DefaultTexts, GermanAndEnglishForEveryKeyTheControlShows) {

@@ -50,7 +50,7 @@ class Soak {
         simErrors_(calls_), server_(sim_, faults_), kit_(simKit_, faults_), errors_(simErrors_, faults_),
         env_{host_, server_, kit_, errors_, module_}, names_(kMB, kNR) {
     // The history is for tests that look back; here it would only grow.
-    calls_->log().setHistoryLimit(64);
+    calls_->log().setHistoryBytes(16 * 1024);
     // File faults hit the log and its temporary file only: an INI file that
     // cannot be read would give the defaults, a log of 100 kB, and a slow soak.
     host_.setFileObserver([this](FileOp op, const std::string& path) {

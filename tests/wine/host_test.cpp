@@ -6,9 +6,13 @@
 //                        ready, a read request is served, a send is taken
 //                        over, Terminate brings the state back to 0
 //   host_test --missing-server
-//                        (VSXServer.dll unregistered) the surface shows
-//                        error 4, the host lives on and shuts down cleanly
+//                        (no variable server, or none that the connection
+//                        step can use) the surface shows error 4, the host
+//                        lives on and shuts down cleanly
 //   --screenshot FILE    saves the hosted control as a PNG
+//   --global PROGID, --selector PROGID
+//                        the stand-ins' global object and language selector,
+//                        reached by member name (default: the usual set)
 #include <windows.h>
 #include <cguid.h>
 #include <ocidl.h>
@@ -23,13 +27,20 @@
 #include <vector>
 
 #include "check.h"
+#include "dispatch.h"
+#include "files.h"
 #include "kw_ocr.h"
 #include "png.h"
 #include "surface/control_ids.h"
-#include "vsx_server.h"
 
 using Microsoft::WRL::ComPtr;
 using kwtest::format;
+using kwtest::getByName;
+using kwtest::putByName;
+using kwtest::callInit;
+using kwtest::callTerminate;
+using kwtest::programFolder;
+using kwtest::readFile;
 
 namespace {
 
@@ -82,14 +93,12 @@ std::string describe(const VARIANT& v) {
   return out;
 }
 
-// The simulated server's view, through its global object.
+// The simulated server's view, through its global object, by member name.
 class Plant {
  public:
-  bool open() {
-    CLSID clsid;
-    if (FAILED(CLSIDFromProgID(L"VSXServerLib.VSXGlobal", &clsid))) return false;
-    return SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IVSXGlobal,
-                                      reinterpret_cast<void**>(global_.GetAddressOf())));
+  bool open(const wchar_t* progId) {
+    global_ = kwtest::createByName(progId);
+    return global_ != nullptr;
   }
   // The value of a PLC variable as a 16-bit integer; -32768 when it has none.
   short plcI2(const std::wstring& name) {
@@ -110,61 +119,37 @@ class Plant {
   VARIANT plc(const std::wstring& name) {
     VARIANT v;
     VariantInit(&v);
-    BSTR n = SysAllocString(name.c_str());
-    global_->get_SimPlcValue(n, &v);
-    SysFreeString(n);
+    kwtest::getByName(global_.Get(), L"SimPlcValue", &v, {kwtest::Text(name)});
     return v;
   }
   void setPlc(const std::wstring& name, VARIANT value) {
-    BSTR n = SysAllocString(name.c_str());
-    global_->put_SimPlcValue(n, value);
-    SysFreeString(n);
+    kwtest::putByName(global_.Get(), L"SimPlcValue", {kwtest::Text(name), value});
   }
-  void setPlcI2(const std::wstring& name, short value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I2;
-    v.iVal = value;
-    setPlc(name, v);
-  }
-  void setPlcText(const std::wstring& name, const std::wstring& text) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(text.c_str());
-    setPlc(name, v);
-    VariantClear(&v);
-  }
-  void setStationStatus(long status) { global_->put_SimStationStatus(status); }
+  void setPlcI2(const std::wstring& name, short value) { setPlc(name, kwtest::i2(value)); }
+  void setPlcText(const std::wstring& name, const std::wstring& text) { setPlc(name, kwtest::Text(text)); }
+  void setStationStatus(long status) { kwtest::putByName(global_.Get(), L"SimStationStatus", {kwtest::i4(status)}); }
   // A template of two text blocks as the server holds it.
   void setTemplate(const std::wstring& name, const std::wstring& block1, const std::wstring& block2) {
     SAFEARRAYBOUND bound{2, 0};
     SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
     const std::wstring* blocks[] = {&block1, &block2};
     for (LONG i = 0; i < 2; ++i) {
-      VARIANT element;
-      VariantInit(&element);
-      element.vt = VT_BSTR;
-      element.bstrVal = SysAllocString(blocks[i]->c_str());
-      SafeArrayPutElement(array, &i, &element);
-      VariantClear(&element);
+      kwtest::Text element(*blocks[i]);
+      VARIANT e = element;
+      SafeArrayPutElement(array, &i, &e);
     }
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_ARRAY | VT_VARIANT;
     v.parray = array;
-    BSTR n = SysAllocString(name.c_str());
-    global_->put_SimServerValue(n, v);
-    SysFreeString(n);
+    kwtest::putByName(global_.Get(), L"SimServerValue", {kwtest::Text(name), v});
     VariantClear(&v);
   }
   // Element index of the server's template as text.
   std::wstring templateBlock(const std::wstring& name, LONG index) {
     VARIANT v;
     VariantInit(&v);
-    BSTR n = SysAllocString(name.c_str());
-    global_->get_SimServerValue(n, &v);
-    SysFreeString(n);
+    kwtest::getByName(global_.Get(), L"SimServerValue", &v, {kwtest::Text(name)});
     std::wstring text = L"<no array>";
     if ((v.vt & VT_ARRAY) && v.parray) {
       VARIANT element;
@@ -176,75 +161,22 @@ class Plant {
     VariantClear(&v);
     return text;
   }
-  long notify(BSTR name) {
-    long reached = -1;
-    global_->SimNotify(name, &reached);
-    return reached;
-  }
-  long callCount(const wchar_t* operation) {
-    long count = -1;
-    BSTR op = SysAllocString(operation);
-    global_->SimCallCount(op, &count);
-    SysFreeString(op);
-    return count;
-  }
-  long liveObjects(const wchar_t* kind) {
-    long count = -1;
-    BSTR k = SysAllocString(kind);
-    global_->SimLiveObjects(k, &count);
-    SysFreeString(k);
-    return count;
-  }
+  long notify(const std::wstring& name) { return number(L"SimNotify", name); }
+  long callCount(const wchar_t* operation) { return number(L"SimCallCount", operation); }
+  long liveObjects(const wchar_t* kind) { return number(L"SimLiveObjects", kind); }
 
  private:
-  ComPtr<IVSXGlobal> global_;
+  // A method of one text argument whose result is a number; -1 when it fails.
+  long number(const wchar_t* member, const std::wstring& argument) {
+    VARIANT result;
+    VariantInit(&result);
+    HRESULT hr = kwtest::invokeByName(global_.Get(), member, DISPATCH_METHOD, {kwtest::Text(argument)}, &result);
+    long n = SUCCEEDED(hr) && SUCCEEDED(VariantChangeType(&result, &result, 0, VT_I4)) ? result.lVal : -1;
+    VariantClear(&result);
+    return n;
+  }
+  ComPtr<IDispatch> global_;
 };
-
-// A property put by name with the arguments in their natural order.
-HRESULT putByName(IDispatch* object, const wchar_t* name, std::vector<VARIANT> args) {
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(hr)) return hr;
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPID put = DISPID_PROPERTYPUT;
-  DISPPARAMS params{reversed.data(), &put, static_cast<UINT>(reversed.size()), 1};
-  EXCEPINFO exception{};
-  return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, &exception, nullptr);
-}
-
-HRESULT getByName(IDispatch* object, const wchar_t* name, VARIANT* result) {
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(hr)) return hr;
-  DISPPARAMS none{};
-  return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, result, nullptr, nullptr);
-}
-
-// Init(7, 1, "Pack") = True as a compiled client calls it: typed references.
-HRESULT callInit(IDispatch* control, short& number, short& current, BSTR& name) {
-  VARIANT a[4];
-  for (auto& v : a) VariantInit(&v);
-  a[0].vt = VT_BYREF | VT_I2;
-  a[0].piVal = &number;
-  a[1].vt = VT_BYREF | VT_I2;
-  a[1].piVal = &current;
-  a[2].vt = VT_BYREF | VT_BSTR;
-  a[2].pbstrVal = &name;
-  a[3].vt = VT_BOOL;
-  a[3].boolVal = VARIANT_TRUE;
-  return putByName(control, L"Init", {a[0], a[1], a[2], a[3]});
-}
-
-HRESULT callTerminate(IDispatch* control) {
-  VARIANT_BOOL value = VARIANT_TRUE;
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BYREF | VT_BOOL;
-  v.pboolVal = &value;
-  return putByName(control, L"Terminate", {v});
-}
 
 LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) return 0;
@@ -290,25 +222,6 @@ COLORREF pixelAt(HWND window, int x, int y) {
   return c;
 }
 
-// The folder of this program, where setup.sh installed the server too.
-std::wstring programFolder() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-std::string readFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
-}
-
 // Closes the editor that the log-file button starts, from a thread timer
 // that runs inside the control's wait for it.
 struct EditorCloser {
@@ -336,9 +249,13 @@ void CALLBACK closeEditor(HWND, UINT, UINT_PTR, DWORD) {
 
 int wmain(int argc, wchar_t** argv) {
   bool missingServer = false;
+  std::wstring globalProgId = L"VSXServerLib.VSXGlobal";
+  std::wstring selectorProgId = L"HmiLanguageLib.HmiLangSelect";
   std::string screenshot;
   for (int i = 1; i < argc; ++i) {
     if (std::wcscmp(argv[i], L"--missing-server") == 0) missingServer = true;
+    if (std::wcscmp(argv[i], L"--global") == 0 && i + 1 < argc) globalProgId = argv[++i];
+    if (std::wcscmp(argv[i], L"--selector") == 0 && i + 1 < argc) selectorProgId = argv[++i];
     if (std::wcscmp(argv[i], L"--screenshot") == 0 && i + 1 < argc) screenshot = narrow(argv[++i]);
   }
 
@@ -375,7 +292,8 @@ int wmain(int argc, wchar_t** argv) {
   Plant plant;
   bool plantOpen = false;
   if (!missingServer) {
-    plantOpen = checks.check(plant.open(), "the simulated server's global object VSXServerLib.VSXGlobal is created");
+    plantOpen = checks.check(plant.open(globalProgId.c_str()),
+                             "the simulated server's global object " + narrow(globalProgId) + " is created");
     if (!plantOpen) return checks.exitCode();
     plant.setStationStatus(1);
     plant.setTemplate(L"Pack_OCR_7\\OcrCodeTemplate", L"T11\r\nT12\r\nT13", L"T21\r\nT22");
@@ -504,19 +422,14 @@ int wmain(int argc, wchar_t** argv) {
 
     // A Notify of the registered template reaches the control and changes nothing.
     std::wstring kommBefore = childText(surface, kw::win::ids::kKommText);
-    BSTR templateName = SysAllocString(L"Pack_OCR_7\\OcrCodeTemplate");
-    long reached = plant.notify(templateName);
-    SysFreeString(templateName);
+    long reached = plant.notify(L"Pack_OCR_7\\OcrCodeTemplate");
     pumpFor(100);
     checks.check(reached == 1, "the server's Notify reaches the control's sink", format("%ld sinks", reached));
     checks.check(childText(surface, kw::win::ids::kKommText) == kommBefore, "the Notify changes nothing on the surface");
 
     // The operator switches the kit to English (2) and back.
     {
-      ComPtr<IDispatch> selector;
-      CLSID kit{};
-      CLSIDFromProgID(L"HmiLanguageLib.HmiLangSelect", &kit);
-      CoCreateInstance(kit, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(selector.GetAddressOf()));
+      ComPtr<IDispatch> selector = kwtest::createByName(selectorProgId.c_str());
       VARIANT language;
       VariantInit(&language);
       language.vt = VT_I4;

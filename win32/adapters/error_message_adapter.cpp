@@ -1,9 +1,6 @@
 #include "adapters/error_message_adapter.h"
 
-#include <wrl/client.h>
-
-#include "com/create.h"
-#include "com/late_bound.h"
+#include "com/by_name.h"
 
 namespace kw::win {
 
@@ -13,23 +10,23 @@ const wchar_t kErrMessageProgId[] = L"ErrMessageLib.ErrMessage";
 
 class ErrMessageObject final : public IErrorMessage {
  public:
-  explicit ErrMessageObject(Microsoft::WRL::ComPtr<IDispatch> object) : object_(std::move(object)) {}
+  explicit ErrMessageObject(ComPtr<IDispatch> object) : object_(std::move(object)) {}
 
   void ErrMessage(double& number, String& description, String& source, const String& reportText,
                   bool firstCall) override {
     Arguments args;
     args.refDouble(number).refString(description).refString(source).value(reportText).boolean(firstCall);
-    invokeByName(object_.Get(), L"ErrMessage", DISPATCH_METHOD, args);
+    object_.call(L"ErrMessage", args);
   }
 
  private:
-  Microsoft::WRL::ComPtr<IDispatch> object_;
+  BoundObject object_;
 };
 
 }  // namespace
 
 std::shared_ptr<IErrorMessage> ErrorMessageAdapter::create() {
-  return std::make_shared<ErrMessageObject>(createByProgId<IDispatch>(kErrMessageProgId));
+  return std::make_shared<ErrMessageObject>(createComponent(site_, u"ErrorMessage", kErrMessageProgId));
 }
 
 }  // namespace kw::win

@@ -1,72 +1,74 @@
 #include "adapters/language_kit_adapter.h"
 
-#include <wrl/client.h>
-
 #include <memory>
 
-#include "com/create.h"
-#include "com/event_sink.h"
-#include "com/late_bound.h"
-#include "hmi_language.h"
+#include "com/by_name.h"
 
 namespace kw::win {
-
-using Microsoft::WRL::ComPtr;
 
 namespace {
 
 const wchar_t kSelectorProgId[] = L"HmiLanguageLib.HmiLangSelect";
+// The kit's members that the control reaches by identifier, not by name.
 constexpr DISPID kCurrentLanguage = 32;
 constexpr DISPID kIndexText = 34;
-constexpr DISPID kLanguageChange = 1;
 
 class SelectorAdapter final : public ILanguageSelector {
  public:
-  SelectorAdapter(ComPtr<IDispatch> selector, IUnknown* lifeline, std::shared_ptr<std::function<void()>> observer)
-      : selector_(std::move(selector)), lifeline_(lifeline), observer_(std::move(observer)) {}
+  SelectorAdapter(ComPtr<IDispatch> selector, IUnknown* lifeline, std::shared_ptr<std::function<void()>> observer,
+                  std::function<void()> noEvent)
+      : selector_(std::move(selector)), lifeline_(lifeline), observer_(std::move(observer)), noEvent_(std::move(noEvent)) {}
 
   Variant GetText(String& key) override {
     Arguments args;
     args.refString(key);
-    return invokeByName(selector_.Get(), L"GetText", DISPATCH_METHOD, args);
+    return selector_.value(L"GetText", args);
   }
   Variant textById(const String& key) override {
     Arguments args;
     args.value(key);
-    return invoke(selector_.Get(), kIndexText, DISPATCH_METHOD, args);
+    return invoke(selector_.get(), kIndexText, kGetOrCall, args);
   }
   Variant CurrentLanguage() override {
     Arguments none;
-    return invoke(selector_.Get(), kCurrentLanguage, DISPATCH_PROPERTYGET, none);
+    return invoke(selector_.get(), kCurrentLanguage, kGetOrCall, none);
   }
   void onLanguageChange(std::function<void(std::int32_t)> handler) override {
     connection_.reset();
     handler_ = std::move(handler);
     if (!handler_) return;
-    connection_ = std::make_unique<EventConnection>(
-        selector_.Get(), DIID__HmiLangSelectEvents,
-        [this](DISPID id, const DISPPARAMS& params) {
-          if (id != kLanguageChange || !handler_) return;
+    connection_ = connectEvent(
+        selector_.get(), L"LanguageChange",
+        [this](const DISPPARAMS& params) {
+          if (!handler_) return;
           std::int32_t language = params.cArgs >= 1 ? fromVariant(params.rgvarg[params.cArgs - 1]).toI4() : 0;
           auto handler = handler_;
           handler(language);
           if (*observer_) (*observer_)();
         },
         lifeline_);
+    if (!connection_) noEvent_();
   }
 
  private:
-  ComPtr<IDispatch> selector_;
+  BoundObject selector_;
   IUnknown* lifeline_;
   std::function<void(std::int32_t)> handler_;
   std::shared_ptr<std::function<void()>> observer_;
+  std::function<void()> noEvent_;
   std::unique_ptr<EventConnection> connection_;
 };
 
 }  // namespace
 
 std::shared_ptr<ILanguageSelector> LanguageKitAdapter::createSelector() {
-  return std::make_shared<SelectorAdapter>(createByProgId<IDispatch>(kSelectorProgId), lifeline_, observer_);
+  auto noEvent = [this] {
+    if (missingEventNoted_) return;
+    missingEventNoted_ = true;
+    site_.note(u"HmiLanguage: the selector names no event interface with LanguageChange; language changes are not received");
+  };
+  return std::make_shared<SelectorAdapter>(createComponent(site_, u"LanguageSelector", kSelectorProgId), site_.lifeline(), observer_,
+                                           noEvent);
 }
 
 }  // namespace kw::win

@@ -1,21 +1,19 @@
 #pragma once
 // The language kit as the control's ILanguageKit: the selector created by
-// ProgID and called by member name and by dispatch identifier, its
-// LanguageChange event received through a connection point.
-#include <windows.h>
-#include <unknwn.h>
-
+// the ProgID that [Components] names (LanguageSelector), called by member
+// name and by dispatch identifier, its LanguageChange event found from the
+// selector itself.
 #include <functional>
 #include <memory>
 
+#include "adapters/adapter_site.h"
 #include "outside/language_kit.h"
 
 namespace kw::win {
 
 class LanguageKitAdapter final : public ILanguageKit {
  public:
-  // lifeline: the control, held while a LanguageChange event runs.
-  explicit LanguageKitAdapter(IUnknown* lifeline) : lifeline_(lifeline) {}
+  explicit LanguageKitAdapter(AdapterSite& site) : site_(site) {}
   std::shared_ptr<ILanguageSelector> createSelector() override;
 
   // Called after the control's own handler of every LanguageChange event
@@ -23,8 +21,9 @@ class LanguageKitAdapter final : public ILanguageKit {
   void setLanguageObserver(std::function<void()> observer) { *observer_ = std::move(observer); }
 
  private:
-  IUnknown* lifeline_;
+  AdapterSite& site_;
   std::shared_ptr<std::function<void()>> observer_ = std::make_shared<std::function<void()>>();
+  bool missingEventNoted_ = false;
 };
 
 }  // namespace kw::win

@@ -1,20 +1,11 @@
 #include "adapters/variable_server_adapter.h"
 
-#include <wrl/client.h>
-
+#include <functional>
 #include <memory>
 
-#include "com/create.h"
-#include "com/errors.h"
-#include "com/event_sink.h"
-#include "com/late_bound.h"
-#include "com/strings.h"
-#include "com/variants.h"
-#include "vsx_server.h"
+#include "com/by_name.h"
 
 namespace kw::win {
-
-using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -25,33 +16,32 @@ const wchar_t kDataAccessProgId[] = L"VSXServerLib.VSXDataAccess";
 
 class GlobalAdapter final : public IGlobalObject {
  public:
-  explicit GlobalAdapter(ComPtr<IVSXGlobal> global) : global_(std::move(global)) {}
+  explicit GlobalAdapter(ComPtr<IDispatch> global) : global_(std::move(global)) {}
 
   std::int32_t WriteValue(const String& name, const Variant& value) override {
-    Bstr n(name);
-    VariantValue v;
-    toVariant(value, *v.get());
-    LONG result = 0;
-    check(global_->WriteValue(n.get(), v.get(), &result), global_.Get(), IID_IVSXGlobal);
+    std::int32_t result = 0;
+    Arguments args;
+    args.value(name).refVariant(value).refI4(result);
+    global_.call(L"WriteValue", args);
     return result;
   }
   Variant ReadValue(const String& name) override {
-    Bstr n(name);
-    VariantValue v;
-    check(global_->ReadValue(n.get(), v.get()), global_.Get(), IID_IVSXGlobal);
-    return fromVariant(*v.get());
+    Arguments args;
+    args.value(name);
+    return global_.value(L"ReadValue", args);
   }
 
  private:
-  ComPtr<IVSXGlobal> global_;
+  BoundObject global_;
 };
 
+// No member is called; the object is only held.
 class ServerAdapter final : public IVSXServer {
  public:
-  explicit ServerAdapter(ComPtr<IUnknown> server) : server_(std::move(server)) {}
+  explicit ServerAdapter(ComPtr<IDispatch> server) : server_(std::move(server)) {}
 
  private:
-  ComPtr<IUnknown> server_;
+  ComPtr<IDispatch> server_;
 };
 
 class StationAdapter final : public IVSXStation {
@@ -60,56 +50,60 @@ class StationAdapter final : public IVSXStation {
 
   Variant Start() override {
     Arguments none;
-    return invokeByName(station_.Get(), L"Start", DISPATCH_METHOD, none);
+    return station_.call(L"Start", none);
   }
   Variant ErrorStatus(String& stationName, std::int16_t& timeout) override {
     Arguments args;
     args.refString(stationName).refI2(timeout);
-    return invokeByName(station_.Get(), L"ErrorStatus", DISPATCH_METHOD, args);
+    return station_.value(L"ErrorStatus", args);
   }
 
  private:
-  ComPtr<IDispatch> station_;
+  BoundObject station_;
 };
 
 class DataAccessAdapter final : public IDataAccess {
  public:
-  DataAccessAdapter(ComPtr<IVSXDataAccess> access, IUnknown* lifeline)
-      : access_(std::move(access)), lifeline_(lifeline) {}
+  DataAccessAdapter(ComPtr<IDispatch> access, IUnknown* lifeline, std::function<void()> noEvent)
+      : access_(std::move(access)), lifeline_(lifeline), noEvent_(std::move(noEvent)) {}
 
   Variant getValueWithTimeout(const String& name, std::int32_t timeout) override {
-    Bstr n(name);
-    VariantValue v;
-    check(access_->get_ValueWithTimeout(n.get(), timeout, v.get()), access_.Get(), IID_IVSXDataAccess);
-    return fromVariant(*v.get());
+    Arguments args;
+    args.value(name).value(Variant::i4(timeout));
+    return access_.value(L"ValueWithTimeout", args);
   }
   void putValueWithTimeout(String& name, std::int16_t& timeout, const Variant& value) override {
     Arguments args;
     args.refString(name).refI2(timeout).value(value);
-    invokeByName(access_.Get(), L"ValueWithTimeout", DISPATCH_PROPERTYPUT, args);
+    access_.put(L"ValueWithTimeout", args);
   }
-  void Connect() override { check(access_->Connect(), access_.Get(), IID_IVSXDataAccess); }
+  void Connect() override {
+    Arguments none;
+    access_.call(L"Connect", none);
+  }
   void AddVariable(const String& name) override {
-    Bstr n(name);
-    check(access_->AddVariable(n.get()), access_.Get(), IID_IVSXDataAccess);
+    Arguments args;
+    args.value(name);
+    access_.call(L"AddVariable", args);
   }
   void RemoveVariable(const String& name) override {
-    Bstr n(name);
-    check(access_->RemoveVariable(n.get()), access_.Get(), IID_IVSXDataAccess);
+    Arguments args;
+    args.value(name);
+    access_.call(L"RemoveVariable", args);
   }
 
   void advise(IDataAccessEvents* sink) override {
     connection_.reset();
     sink_ = sink;
     if (!sink) return;
-    connection_ = std::make_unique<EventConnection>(
-        access_.Get(), DIID__IVSXDataAccessEvents,
-        [this](DISPID id, const DISPPARAMS& params) {
-          // Notify(strVarName)
-          if (id != 1 || !sink_ || params.cArgs < 1) return;
+    connection_ = connectEvent(
+        access_.get(), L"Notify",
+        [this](const DISPPARAMS& params) {
+          if (!sink_ || params.cArgs < 1) return;
           sink_->Notify(fromVariant(params.rgvarg[params.cArgs - 1]).toString());
         },
         lifeline_);
+    if (!connection_) noEvent_();
   }
   void unadvise(IDataAccessEvents* sink) override {
     if (sink != sink_) return;
@@ -118,8 +112,9 @@ class DataAccessAdapter final : public IDataAccess {
   }
 
  private:
-  ComPtr<IVSXDataAccess> access_;
+  BoundObject access_;
   IUnknown* lifeline_;
+  std::function<void()> noEvent_;
   IDataAccessEvents* sink_ = nullptr;
   std::unique_ptr<EventConnection> connection_;
 };
@@ -127,19 +122,24 @@ class DataAccessAdapter final : public IDataAccess {
 }  // namespace
 
 std::shared_ptr<IGlobalObject> VariableServerAdapter::createGlobal() {
-  return std::make_shared<GlobalAdapter>(createByProgId<IVSXGlobal>(kGlobalProgId));
+  return std::make_shared<GlobalAdapter>(createComponent(site_, u"GlobalObject", kGlobalProgId));
 }
 
 std::shared_ptr<IVSXServer> VariableServerAdapter::createServer() {
-  return std::make_shared<ServerAdapter>(createByProgId<IUnknown>(kServerProgId));
+  return std::make_shared<ServerAdapter>(createComponent(site_, u"Server", kServerProgId));
 }
 
 std::shared_ptr<IVSXStation> VariableServerAdapter::createStation() {
-  return std::make_shared<StationAdapter>(createByProgId<IDispatch>(kStationProgId));
+  return std::make_shared<StationAdapter>(createComponent(site_, u"Station", kStationProgId));
 }
 
 std::shared_ptr<IDataAccess> VariableServerAdapter::createDataAccess() {
-  return std::make_shared<DataAccessAdapter>(createByProgId<IVSXDataAccess>(kDataAccessProgId), lifeline_);
+  auto noEvent = [this] {
+    if (missingEventNoted_) return;
+    missingEventNoted_ = true;
+    site_.note(u"VSX_ObjDataAccess: the data-access object names no event interface with Notify; Notify is not received");
+  };
+  return std::make_shared<DataAccessAdapter>(createComponent(site_, u"DataAccess", kDataAccessProgId), site_.lifeline(), noEvent);
 }
 
 }  // namespace kw::win

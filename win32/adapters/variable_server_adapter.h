@@ -1,19 +1,16 @@
 #pragma once
-// The variable server as the control's IVariableServer: its objects created
-// by ProgID, the global object and the data-access object called through
-// their early-bound interfaces, the station by member name, and the
-// data-access object's Notify event received through a connection point.
-#include <windows.h>
-#include <unknwn.h>
-
+// The variable server as the control's IVariableServer: each object created
+// by the ProgID that [Components] names (GlobalObject, Server, Station,
+// DataAccess), every operation called by member name, and the data-access
+// object's Notify event found from the object itself.
+#include "adapters/adapter_site.h"
 #include "outside/variable_server.h"
 
 namespace kw::win {
 
 class VariableServerAdapter final : public IVariableServer {
  public:
-  // lifeline: the control, held while a Notify event runs.
-  explicit VariableServerAdapter(IUnknown* lifeline) : lifeline_(lifeline) {}
+  explicit VariableServerAdapter(AdapterSite& site) : site_(site) {}
 
   std::shared_ptr<IGlobalObject> createGlobal() override;
   std::shared_ptr<IVSXServer> createServer() override;
@@ -21,7 +18,8 @@ class VariableServerAdapter final : public IVariableServer {
   std::shared_ptr<IDataAccess> createDataAccess() override;
 
  private:
-  IUnknown* lifeline_;
+  AdapterSite& site_;
+  bool missingEventNoted_ = false;
 };
 
 }  // namespace kw::win

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include "com/by_name.h"
 #include "com/connection_point.h"
 #include "com/dual_object.h"
 #include "com/typed_dispatch.h"
@@ -39,6 +40,11 @@ class EventSource : public DualObject<Interface, IConnectionPointContainer, IPro
   // The hooks of this point reach the derived object's state: its destructor
   // lets go of the sinks (events().disconnectAll()) while that state lives.
   ConnectionPoint& events() { return point_; }
+  // An event's dispatch identifier, by its name in this module's type library.
+  DISPID eventId(const wchar_t* name) {
+    ComPtr<ITypeInfo> info;
+    return SUCCEEDED(moduleTypeInfo(point_.iid(), &info)) ? memberId(info.Get(), name) : DISPID_UNKNOWN;
+  }
 
   void* queryExtra(REFIID iid) override {
     if (iid == IID_IConnectionPointContainer) return static_cast<IConnectionPointContainer*>(this);

@@ -9,25 +9,46 @@
 namespace kw::win {
 
 Arguments::~Arguments() {
-  for (auto& s : slots_) {
+  forEachSlot([](Slot& s) {
     VariantClear(&s.owned);
     SysFreeString(s.text);
+  });
+}
+
+void Arguments::push(const VARIANTARG& arg) {
+  if (count_ < kInline && argsMore_.empty()) {
+    argsInline_[count_++] = arg;
+    return;
   }
+  if (argsMore_.empty()) argsMore_.assign(argsInline_, argsInline_ + count_);
+  argsMore_.push_back(arg);
+  ++count_;
+}
+
+Arguments::Slot& Arguments::newSlot() {
+  if (inlineUsed_ < kInline) return inline_[inlineUsed_++];
+  return more_.emplace_back();
 }
 
 Arguments& Arguments::value(const Variant& v) {
-  Slot& s = slots_.emplace_back();
+  Slot& s = newSlot();
   toVariant(v, s.owned);
-  args_.push_back(s.owned);
+  push(s.owned);
   return *this;
 }
 
-Arguments& Arguments::value(StringView text) { return value(Variant::str(String(text))); }
+Arguments& Arguments::value(StringView text) {
+  Slot& s = newSlot();
+  s.owned.bstrVal = Bstr(text).release();
+  s.owned.vt = VT_BSTR;
+  push(s.owned);
+  return *this;
+}
 
 Arguments& Arguments::boolean(bool v) { return value(Variant::boolean(v)); }
 
 Arguments::Slot& Arguments::slot(Slot::Kind kind, void* target) {
-  Slot& s = slots_.emplace_back();
+  Slot& s = newSlot();
   s.kind = kind;
   s.target = target;
   return s;
@@ -38,7 +59,7 @@ Arguments& Arguments::reference(VARTYPE type, void* storage) {
   VariantInit(&a);
   a.vt = VT_BYREF | type;
   a.byref = storage;
-  args_.push_back(a);
+  push(a);
   return *this;
 }
 
@@ -52,6 +73,12 @@ Arguments& Arguments::refI2(std::int16_t& v) {
   Slot& s = slot(Slot::Kind::I2, &v);
   s.i2 = v;
   return reference(VT_I2, &s.i2);
+}
+
+Arguments& Arguments::refI4(std::int32_t& v) {
+  Slot& s = slot(Slot::Kind::I4, &v);
+  s.i4 = v;
+  return reference(VT_I4, &s.i4);
 }
 
 Arguments& Arguments::refDouble(double& v) {
@@ -73,15 +100,16 @@ Arguments& Arguments::refVariant(const Variant& v) {
 }
 
 void Arguments::writeBack() {
-  for (auto& s : slots_) {
+  forEachSlot([](Slot& s) {
     switch (s.kind) {
       case Slot::Kind::String: *static_cast<String*>(s.target) = fromBstr(s.text); break;
       case Slot::Kind::I2: *static_cast<std::int16_t*>(s.target) = s.i2; break;
+      case Slot::Kind::I4: *static_cast<std::int32_t*>(s.target) = s.i4; break;
       case Slot::Kind::Double: *static_cast<double*>(s.target) = s.r8; break;
       case Slot::Kind::Bool: *static_cast<bool*>(s.target) = s.b != VARIANT_FALSE; break;
       case Slot::Kind::Owned: break;
     }
-  }
+  });
 }
 
 DISPID dispatchId(IDispatch* object, const wchar_t* name) {
@@ -97,10 +125,18 @@ DISPID dispatchId(IDispatch* object, const wchar_t* name) {
 
 Variant invoke(IDispatch* object, DISPID id, WORD flags, Arguments& args) {
   if (!object) raise(rt::ObjectNotSet);
-  std::vector<VARIANTARG> reversed(args.list().rbegin(), args.list().rend());
+  // Invoke takes them last first.
+  VARIANTARG few[8];
+  std::vector<VARIANTARG> many;
+  VARIANTARG* reversed = few;
+  if (args.size() > 8) {
+    many.resize(args.size());
+    reversed = many.data();
+  }
+  std::reverse_copy(args.data(), args.data() + args.size(), reversed);
   DISPPARAMS params{};
-  params.rgvarg = reversed.empty() ? nullptr : reversed.data();
-  params.cArgs = static_cast<UINT>(reversed.size());
+  params.rgvarg = args.size() == 0 ? nullptr : reversed;
+  params.cArgs = static_cast<UINT>(args.size());
   DISPID putId = DISPID_PROPERTYPUT;
   if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
     params.rgdispidNamedArgs = &putId;

@@ -27,21 +27,24 @@ class Arguments {
   Arguments& boolean(bool v);
   Arguments& refString(String& text);
   Arguments& refI2(std::int16_t& v);
+  Arguments& refI4(std::int32_t& v);
   Arguments& refDouble(double& v);
   Arguments& refBool(bool& v);
   Arguments& refVariant(const Variant& v);
 
   // In the order of the member's signature.
-  std::vector<VARIANTARG>& list() { return args_; }
+  const VARIANTARG* data() const { return argsMore_.empty() ? argsInline_ : argsMore_.data(); }
+  std::size_t size() const { return count_; }
   // Copies what the member left in the references into the caller's variables.
   void writeBack();
 
  private:
   struct Slot {
-    enum class Kind { Owned, String, I2, Double, Bool } kind = Kind::Owned;
+    enum class Kind { Owned, String, I2, I4, Double, Bool } kind = Kind::Owned;
     VARIANT owned;  // the value, or the variant a reference points to
     BSTR text = nullptr;
     SHORT i2 = 0;
+    LONG i4 = 0;
     DOUBLE r8 = 0;
     VARIANT_BOOL b = VARIANT_FALSE;
     void* target = nullptr;  // the caller's variable
@@ -49,11 +52,25 @@ class Arguments {
   };
   // A new slot that writeBack copies into target.
   Slot& slot(Slot::Kind kind, void* target);
+  Slot& newSlot();
+  template <class F>
+  void forEachSlot(F&& f) {
+    for (std::size_t i = 0; i < inlineUsed_; ++i) f(inline_[i]);
+    for (Slot& s : more_) f(s);
+  }
   // Passes storage (inside a slot) by reference as type.
   Arguments& reference(VARTYPE type, void* storage);
 
-  std::vector<VARIANTARG> args_;
-  std::deque<Slot> slots_;
+  // A call's few arguments need no allocation of their own; a slot never
+  // moves once made, since references point into it.
+  static constexpr std::size_t kInline = 6;
+  void push(const VARIANTARG& arg);
+  VARIANTARG argsInline_[kInline];
+  std::vector<VARIANTARG> argsMore_;
+  std::size_t count_ = 0;
+  Slot inline_[kInline];
+  std::size_t inlineUsed_ = 0;
+  std::deque<Slot> more_;
 };
 
 DISPID dispatchId(IDispatch* object, const wchar_t* name);

@@ -10,7 +10,7 @@
 
 namespace kw::win {
 
-class Win32Host final : public IHostServices {
+class Win32Host : public IHostServices {
  public:
   // lifeline: the object whose timers these are; it is held while a tick runs.
   explicit Win32Host(IUnknown* lifeline) : lifeline_(lifeline) {}

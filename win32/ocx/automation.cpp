@@ -27,7 +27,7 @@ HRESULT Automation::put_Init(short* Nummer, short* AktuelleMaschine, BSTR* Masch
     std::int16_t nummer = *Nummer;
     std::int16_t aktuelle = *AktuelleMaschine;
     String name = fromBstr(*MaschinenBezeichnung);
-    owner_.control().Init(nummer, aktuelle, name, VNewValue != VARIANT_FALSE);
+    owner_.Init(nummer, aktuelle, name, VNewValue != VARIANT_FALSE);
     return S_OK;
   });
 }

@@ -37,7 +37,13 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
   return getClassObject(kClasses, 1, clsid, iid, object);
 }
 
-extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return moduleInUse() ? S_FALSE : S_OK; }
+// The last chance to let go of the module-wide state while COM may still
+// call out: once this answers S_OK the library may be unloaded.
+extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
+  if (moduleInUse()) return S_FALSE;
+  releaseModuleState();
+  return S_OK;
+}
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() { return registerServer(kRegistrations, 1); }
 

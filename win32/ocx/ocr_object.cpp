@@ -1,14 +1,14 @@
 #include "ocx/ocr_object.h"
 
 #include "com/class_factory.h"
+#include "com/strings.h"
+#include "messages/log_writer.h"
+#include "support/components.h"
 #include "surface/control_ids.h"
 
 namespace kw::win {
 
 namespace {
-
-// Controls alive in this DLL; the module-wide state goes with the last one.
-int liveControls = 0;
 
 constexpr double kHimetricPerTwip = 2540.0 / 1440.0;
 
@@ -18,15 +18,24 @@ SIZEL himetric(std::int32_t widthTwips, std::int32_t heightTwips) {
 
 }  // namespace
 
+// Never destroyed: the library may be unloaded without DllCanUnloadNow (at
+// CoUninitialize, at the process's end), and outside objects must not be
+// released from DllMain. What it holds then is left to the process.
 kw::ModuleState& moduleState() {
-  static kw::ModuleState state;
-  return state;
+  static kw::ModuleState* state = new kw::ModuleState();
+  return *state;
 }
 
-OcrObject::OcrObject() : extent_(himetric(kw::Surface::kWidth, kw::Surface::kHeight)) {
-  ++liveControls;
-  kw::Environment env{host_, server_, kit_, errors_, moduleState()};
-  control_ = std::make_unique<kw::OCR>(env);
+void releaseModuleState() {
+  // The old state goes only after the new one is in place: releasing an
+  // outside object may run code that looks at it.
+  kw::ModuleState fresh;
+  std::swap(moduleState(), fresh);
+}
+
+OcrObject::OcrObject()
+    : env_{host_, server_, kit_, errors_, moduleState()}, extent_(himetric(kw::Surface::kWidth, kw::Surface::kHeight)) {
+  control_ = std::make_unique<kw::OCR>(env_);
   kit_.setLanguageObserver([this] {
     keyTexts_.clear();
     surfaceChanged();
@@ -46,12 +55,6 @@ OcrObject::~OcrObject() {
   // UserControl_Terminate runs here.
   control_.reset();
   events_.disconnectAll();
-  if (--liveControls == 0) {
-    // As when the library is unloaded: the global object and the
-    // error-message object are released, the report state starts afresh.
-    kw::ModuleState fresh;
-    std::swap(moduleState(), fresh);
-  }
 }
 
 HRESULT OcrObject::QueryInterface(REFIID iid, void** object) {
@@ -223,6 +226,25 @@ String OcrObject::keyText(const String& key) {
     // A kit that cannot answer leaves the key visible, and is asked again next time.
   }
   return text;
+}
+
+void OcrObject::Init(std::int16_t& nummer, std::int16_t& aktuelleMaschine, String& maschinenBezeichnung, bool value) {
+  control_->Init(nummer, aktuelleMaschine, maschinenBezeichnung, value);
+  std::vector<String> notes = std::move(pendingNotes_);
+  pendingNotes_.clear();
+  for (const String& text : notes) note(text);
+}
+
+std::wstring OcrObject::progId(const char16_t* key, const wchar_t* builtIn) {
+  return wide(kw::LoadComponentProgId(key, fromWide(builtIn), env_));
+}
+
+void OcrObject::note(const String& text) {
+  if (control_ && !control_->Daten.LogDatei.empty()) {
+    kw::SchreibeLog(text, u"T", 0, control_->Daten);
+  } else {
+    pendingNotes_.push_back(text);
+  }
 }
 
 void OcrObject::surfaceChanged() {

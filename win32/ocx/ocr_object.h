@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "adapters/error_message_adapter.h"
 #include "adapters/language_kit_adapter.h"
@@ -28,7 +29,7 @@ using Microsoft::WRL::ComPtr;
 inline constexpr DWORD kOcrMiscStatus = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT |
                                         OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST;
 
-class OcrObject {
+class OcrObject final : private AdapterSite {
  public:
   OcrObject();
   OcrObject(const OcrObject&) = delete;
@@ -67,9 +68,16 @@ class OcrObject {
   // The text of a design-time key through the control's language selector.
   String keyText(const String& key);
 
+  // Init, then the notes that came before the log had its name.
+  void Init(std::int16_t& nummer, std::int16_t& aktuelleMaschine, String& maschinenBezeichnung, bool value);
+
  private:
   void surfaceChanged();
   void click(int id);
+
+  std::wstring progId(const char16_t* key, const wchar_t* builtIn) override;
+  void note(const String& text) override;
+  IUnknown* lifeline() override { return &identity(); }
 
   ULONG refs_ = 1;
   ModuleReference module_;
@@ -83,10 +91,12 @@ class OcrObject {
   Events events_{*this, identity()};
 
   Win32Host host_{&identity()};
-  VariableServerAdapter server_{&identity()};
-  LanguageKitAdapter kit_{&identity()};
-  ErrorMessageAdapter errors_;
+  VariableServerAdapter server_{*this};
+  LanguageKitAdapter kit_{*this};
+  ErrorMessageAdapter errors_{*this};
+  kw::Environment env_;
   std::unique_ptr<kw::OCR> control_;
+  std::vector<String> pendingNotes_;
   std::unique_ptr<SurfaceWindow> window_;
 
   ComPtr<IOleClientSite> site_;
@@ -101,8 +111,10 @@ class OcrObject {
   std::map<String, String> keyTexts_;
 };
 
-// The module-wide state of all controls of this DLL.
+// The module-wide state of all controls of this DLL, kept while the DLL is
+// loaded; DllCanUnloadNow releases it before it answers S_OK.
 kw::ModuleState& moduleState();
+void releaseModuleState();
 
 HRESULT createOcrObject(REFIID iid, void** object);
 

@@ -1,7 +1,8 @@
 // The error-message component: every report appended as one line to a
 // file, the ErrMessage.log beside this DLL unless KW_ERRMESSAGE_FILE names
 // another. Fields in order, separated by tabs: number, description, source,
-// report text, first call (true/false); UTF-8, CR LF.
+// report text, first call (true/false), the object that took the report
+// ("object 1" for the process's first); UTF-8, CR LF.
 #include <initguid.h>
 
 #include <windows.h>
@@ -38,6 +39,9 @@ std::string field(const String& text) {
   return out;
 }
 
+// Objects created in this process so far.
+LONG objectsCreated = 0;
+
 class ErrMessageObject final : public DualObject<IErrMessage> {
  public:
   HRESULT STDMETHODCALLTYPE ErrMessage(double* number, BSTR* description, BSTR* source, BSTR reportText,
@@ -48,7 +52,8 @@ class ErrMessageObject final : public DualObject<IErrMessage> {
       snprintf(numberText, sizeof numberText, "%.15g", *number);
       std::string line = std::string(numberText) + "\t" + field(fromBstr(*description)) + "\t" +
                          field(fromBstr(*source)) + "\t" + field(fromBstr(reportText)) + "\t" +
-                         (firstCall != VARIANT_FALSE ? "true" : "false") + "\r\n";
+                         (firstCall != VARIANT_FALSE ? "true" : "false") + "\tobject " + std::to_string(serial_) +
+                         "\r\n";
       HANDLE file = CreateFileW(reportFile().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
@@ -58,6 +63,9 @@ class ErrMessageObject final : public DualObject<IErrMessage> {
       return ok && written == line.size() ? S_OK : E_FAIL;
     });
   }
+
+ private:
+  LONG serial_ = ++objectsCreated;
 };
 
 const ClassEntry kClasses[] = {{&CLSID_ErrMessage, createObject<ErrMessageObject>}};

@@ -1,5 +1,6 @@
-// The classes of HmiLanguage.dll, the stand-in language kit, for the
-// companions' entry points; the kit's identifiers are defined here.
+// The classes of HmiLanguage.dll (HmiLanguageAlt.dll: the same with other
+// identifiers), the stand-in language kit, for the companions' entry
+// points; the kit's identifiers are defined here.
 #include <initguid.h>
 
 #include <windows.h>
@@ -8,7 +9,7 @@
 #include "com/registry.h"
 #include "companions/companion_server.h"
 #include "companions/kit/kit_objects.h"
-#include "hmi_language.h"
+#include "companions/kit/kit_types.h"
 
 namespace kw::win {
 
@@ -17,7 +18,7 @@ namespace {
 const ClassEntry kClasses[] = {{&CLSID_HmiLangSelect, createSelector}};
 
 const ClassRegistration kRegistrations[] = {
-    {&CLSID_HmiLangSelect, L"HMI language selector (stand-in)", L"HmiLanguageLib.HmiLangSelect",
+    {&CLSID_HmiLangSelect, L"HMI language selector (stand-in)", L"" KW_KIT_PROGIDS ".HmiLangSelect",
      &LIBID_HmiLanguageLib, L"1.0"},
 };
 

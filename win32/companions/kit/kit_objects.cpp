@@ -7,7 +7,7 @@
 #include "com/module.h"
 #include "com/strings.h"
 #include "com/variants.h"
-#include "hmi_language.h"
+#include "companions/kit/kit_types.h"
 #include "sim/sim_language_kit.h"
 #include "sim/text_file.h"
 
@@ -33,13 +33,16 @@ SimLanguageKit& simulatedKit() {
 
 class Selector final : public EventSource<IHmiLangSelect> {
  public:
-  Selector() : EventSource(CLSID_HmiLangSelect, DIID__HmiLangSelectEvents), selector_(simulatedKit().createSelector()) {
+  Selector()
+      : EventSource(CLSID_HmiLangSelect, DIID__HmiLangSelectEvents),
+        selector_(simulatedKit().createSelector()),
+        languageChange_(eventId(L"LanguageChange")) {
     events().setHooks(
         [this] {
           selector_->onLanguageChange([this](std::int32_t language) {
             Arguments args;
             args.value(Variant::i4(language));
-            events().fire(1, args);
+            events().fire(languageChange_, args);
           });
         },
         [this] { selector_->onLanguageChange(nullptr); });
@@ -80,6 +83,7 @@ class Selector final : public EventSource<IHmiLangSelect> {
 
  private:
   std::shared_ptr<ILanguageSelector> selector_;
+  DISPID languageChange_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The classes of VSXServer.dll, the simulated variable server, for the
-// companions' entry points; the server's identifiers are defined here.
+// The classes of VSXServer.dll (VSXServerAlt.dll: the same with other
+// identifiers), the simulated variable server, for the companions' entry
+// points; the server's identifiers are defined here.
 #include <initguid.h>
 
 #include <windows.h>
@@ -8,7 +9,7 @@
 #include "com/registry.h"
 #include "companions/companion_server.h"
 #include "companions/vsx/vsx_objects.h"
-#include "vsx_server.h"
+#include "companions/vsx/vsx_types.h"
 
 namespace kw::win {
 
@@ -22,10 +23,10 @@ const ClassEntry kClasses[] = {
 };
 
 const ClassRegistration kRegistrations[] = {
-    {&CLSID_VSXGlobal, L"VSX global object (simulated)", L"VSXServerLib.VSXGlobal", &LIBID_VSXServerLib, L"1.0"},
-    {&CLSID_VSXServer, L"VSX server (simulated)", L"VSXServerLib.VSXServer", &LIBID_VSXServerLib, L"1.0"},
-    {&CLSID_VSXStation, L"VSX station (simulated)", L"VSXServerLib.VSXStation", &LIBID_VSXServerLib, L"1.0"},
-    {&CLSID_VSXDataAccess, L"VSX data access (simulated)", L"VSXServerLib.VSXDataAccess", &LIBID_VSXServerLib,
+    {&CLSID_VSXGlobal, L"VSX global object (simulated)", L"" KW_VSX_PROGIDS ".VSXGlobal", &LIBID_VSXServerLib, L"1.0"},
+    {&CLSID_VSXServer, L"VSX server (simulated)", L"" KW_VSX_PROGIDS ".VSXServer", &LIBID_VSXServerLib, L"1.0"},
+    {&CLSID_VSXStation, L"VSX station (simulated)", L"" KW_VSX_PROGIDS ".VSXStation", &LIBID_VSXServerLib, L"1.0"},
+    {&CLSID_VSXDataAccess, L"VSX data access (simulated)", L"" KW_VSX_PROGIDS ".VSXDataAccess", &LIBID_VSXServerLib,
      L"1.0"},
 };
 

@@ -8,7 +8,7 @@
 #include "com/strings.h"
 #include "com/variants.h"
 #include "sim/sim_op.h"
-#include "vsx_server.h"
+#include "companions/vsx/vsx_types.h"
 
 namespace kw::win {
 
@@ -18,6 +18,21 @@ SimVariableServer& simulatedServer() {
 }
 
 namespace {
+
+// Name lookups on the server's objects, so that a test can see that a
+// client looks each name up once and not on every call.
+LONG nameLookups = 0;
+
+template <class Base>
+class CountsLookups : public Base {
+ public:
+  using Base::Base;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                          DISPID* ids) override {
+    ++nameLookups;
+    return Base::GetIDsOfNames(riid, names, count, lcid, ids);
+  }
+};
 
 SimOp operationNamed(BSTR name) {
   auto op = simOpFromName(utf8(fromBstr(name)));
@@ -31,7 +46,7 @@ HRESULT setBstr(BSTR* out, const String& text) {
   return S_OK;
 }
 
-class Global final : public DualObject<IVSXGlobal> {
+class Global final : public CountsLookups<DualObject<IVSXGlobal>> {
  public:
   Global() : global_(simulatedServer().createGlobal()) {}
 
@@ -135,6 +150,11 @@ class Global final : public DualObject<IVSXGlobal> {
       raise(rt::InvalidCall, u"No kind of server object is named " + fromBstr(kind));
     });
   }
+  HRESULT STDMETHODCALLTYPE get_SimNameLookups(LONG* count) override {
+    if (!count) return E_POINTER;
+    *count = nameLookups;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_SimRegistered(BSTR* names) override {
     return comMethod(IID_IVSXGlobal, [&] {
       String text;
@@ -147,7 +167,7 @@ class Global final : public DualObject<IVSXGlobal> {
   std::shared_ptr<IGlobalObject> global_;
 };
 
-class Server final : public DualObject<::IVSXServer> {
+class Server final : public CountsLookups<DualObject<::IVSXServer>> {
  public:
   Server() : server_(simulatedServer().createServer()) {}
 
@@ -155,7 +175,7 @@ class Server final : public DualObject<::IVSXServer> {
   std::shared_ptr<kw::IVSXServer> server_;
 };
 
-class Station final : public DualObject<::IVSXStation> {
+class Station final : public CountsLookups<DualObject<::IVSXStation>> {
  public:
   Station() : station_(simulatedServer().createStation()) {}
 
@@ -180,10 +200,12 @@ class Station final : public DualObject<::IVSXStation> {
   std::shared_ptr<kw::IVSXStation> station_;
 };
 
-class DataAccess final : public EventSource<IVSXDataAccess>, private IDataAccessEvents {
+class DataAccess final : public CountsLookups<EventSource<IVSXDataAccess>>, private IDataAccessEvents {
  public:
   DataAccess()
-      : EventSource(CLSID_VSXDataAccess, DIID__IVSXDataAccessEvents), access_(simulatedServer().createDataAccess()) {
+      : CountsLookups(CLSID_VSXDataAccess, DIID__IVSXDataAccessEvents),
+        access_(simulatedServer().createDataAccess()),
+        notify_(eventId(L"Notify")) {
     // The simulation sees one sink while any COM sink is connected.
     events().setHooks([this] { access_->advise(this); }, [this] { access_->unadvise(this); });
   }
@@ -228,10 +250,11 @@ class DataAccess final : public EventSource<IVSXDataAccess>, private IDataAccess
   void Notify(const String& strVarName) override {
     Arguments args;
     args.value(strVarName);
-    events().fire(1, args);
+    events().fire(notify_, args);
   }
 
   std::shared_ptr<IDataAccess> access_;
+  DISPID notify_;
 };
 
 }  // namespace

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The whole container test against a variable server and a language kit that
+# the control was not built for: the stand-ins once more, with other class,
+# interface and library identifiers, other dispatch identifiers and other
+# ProgIDs, registered instead of the usual ones and named in section
+# Components of the KW_OCR.ini beside KW_OCR.ocx.
+set -u
+. "$(dirname "$0")/env.sh"
+ini="$BIN/KW_OCR.ini"
+saved="$KW_WINE_ROOT/components-KW_OCR.ini"
+rm -f "$saved" "$BIN/ErrMessage.log"
+[ -f "$ini" ] && cp "$ini" "$saved"
+
+check "the control's file names none of the other set's ProgIDs" \
+  sh -c "! strings -el '$BIN/KW_OCR.ocx' | grep -q 'PlantVars\|PlantTexts'"
+check "the usual variable server is unregistered" unregister VSXServer.dll
+check "the usual language kit is unregistered" unregister HmiLanguage.dll
+check "the other variable server is registered" register VSXServerAlt.dll
+check "the other language kit is registered" register HmiLanguageAlt.dll
+printf '[Components]\r\nGlobalObject=PlantVars.VSXGlobal\r\nServer=PlantVars.VSXServer\r\nStation=PlantVars.VSXStation\r\nDataAccess=PlantVars.VSXDataAccess\r\nLanguageSelector=PlantTexts.HmiLangSelect\r\n' >"$ini"
+
+wine "$(winpath "$BIN/host_test.exe")" --global PlantVars.VSXGlobal --selector PlantTexts.HmiLangSelect
+rc=$?
+check "the container test passes against the other set" test "$rc" -eq 0
+if [ -s "$BIN/ErrMessage.log" ]; then
+  notok "no unexpected error was reported; the reports:"
+  cat "$BIN/ErrMessage.log"
+else
+  ok "no unexpected error was reported"
+fi
+
+check "the other variable server is unregistered" unregister VSXServerAlt.dll
+check "the other language kit is unregistered" unregister HmiLanguageAlt.dll
+check "the usual variable server is registered again" register VSXServer.dll
+check "the usual language kit is registered again" register HmiLanguage.dll
+if [ -f "$saved" ]; then mv "$saved" "$ini"; else rm -f "$ini"; fi
+exit $fail

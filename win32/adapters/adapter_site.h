@@ -1,0 +1,33 @@
+#pragma once
+// What the adapters need of the control they serve: the ProgID that the
+// host names for each outside class, a line in the control's log, and the
+// object that is held while an outside object's event runs.
+#include <windows.h>
+#include <unknwn.h>
+
+#include <wrl/client.h>
+
+#include <string>
+
+#include "com/create.h"
+#include "outside/text.h"
+
+namespace kw::win {
+
+class AdapterSite {
+ public:
+  virtual ~AdapterSite() = default;
+  // The entry key of section Components in the control's INI file, read
+  // anew; builtIn when the entry is missing or empty.
+  virtual std::wstring progId(const char16_t* key, const wchar_t* builtIn) = 0;
+  virtual void note(const String& text) = 0;
+  virtual IUnknown* lifeline() = 0;
+};
+
+// CreateObject of the class that key names, asked for IDispatch only.
+inline Microsoft::WRL::ComPtr<IDispatch> createComponent(AdapterSite& site, const char16_t* key,
+                                                         const wchar_t* builtIn) {
+  return createByProgId<IDispatch>(site.progId(key, builtIn).c_str());
+}
+
+}  // namespace kw::win
