@@ -146,7 +146,7 @@ TEST_F(PlcRun, ServesTheReadRequestOfARealPlcAndShowsTheLink) {
     }
   });
   std::string address = "modbus://127.0.0.1:" + std::to_string(server.port());
-  Call c = call({"run", "--plc", address, "--plc-map", "m1.map", "--ticks", "3"});
+  Call c = call({"run", "--plc", address, "--plc-map", "m1.map", "--ticks", "4"});
   running = false;
   watcher.join();
   ASSERT_EQ(c.code, 0) << c.err;
