@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "host/live_run.h"
+#include "host/plc_options.h"
+#include "modbus/plc_map_template.h"
 #include "host/scenario_runner.h"
 
 namespace kw::cli {
@@ -59,7 +61,15 @@ struct RunCommand {
   CLI::App* app = nullptr;
   live::Options options;
   std::string name = "M1";
+  live::PlcArguments plc;  // checked together once all are known
 };
+
+// The text as given, for a check that needs the other options too.
+void addText(CLI::App& app, const std::string& name, std::optional<std::string>& target, const std::string& type,
+             const std::string& help) {
+  app.add_option_function<std::string>(name, [&target](const std::string& text) { target = text; }, help)
+      ->type_name(type);
+}
 
 void addRunCommand(CLI::App& top, RunCommand& r) {
   r.app = top.add_subcommand("run", "one control in real time, with the simulated world, in a terminal view");
@@ -81,14 +91,43 @@ void addRunCommand(CLI::App& top, RunCommand& r) {
   addNumber(a, "--ticks", o.ticks.emplace(), 0, 86400,
             "run N seconds without a terminal, then print the final view");
   a.add_option("--record", o.record,
-               "write the session to FILE as a scenario that `kw_ocr scenario FILE` replays")
+               "write the session to FILE as a scenario that `kw_ocr scenario FILE` replays (not with --plc)")
       ->type_name("FILE");
+  addText(a, "--plc", r.plc.plc, "modbus://HOST[:PORT]",
+          "a real PLC on a Modbus TCP server behind the simulated server (port 502 by default)");
+  addText(a, "--plc-map", r.plc.map, "FILE", "where each PLC variable lives on it (needed with --plc; docs/plc.md)");
+  addText(a, "--plc-unit", r.plc.unit, "N", "the unit identifier of its requests (default 1)");
+  addText(a, "--plc-timeout", r.plc.timeout, "MS", "for connecting and for each request, at most 5000 (default 300)");
   a.footer(
       "Without --ini the control reads ./KW_OCR.ini, and while that does not exist the simulator's stand-in\n"
       "settings (TimerNewConnection=0, TimerTestConnection=2). Relative names are taken from the current folder;\n"
       "the log goes there too unless LogfilePath says otherwise. In the view, ? shows every key. Without a\n"
       "terminal (or with --ticks) the final view is printed after N seconds (8 without --ticks).\n"
       "Exit codes: 0 done, 2 cannot start (one line on standard error), 130 Ctrl-C.");
+}
+
+struct PlcMapCommand {
+  CLI::App* app = nullptr;
+  std::string name;
+  modbus::Layout layout;
+};
+
+void addPlcMapCommand(CLI::App& top, PlcMapCommand& m) {
+  m.app = top.add_subcommand("plc-map", "print a PLC map for one machine to start a --plc-map file from");
+  CLI::App& a = *m.app;
+  modbus::Layout& l = m.layout;
+  a.allow_extras();
+  a.add_option("--name", m.name, "the machine name, as passed to Init")->type_name("MB")->required();
+  addNumber(a, "--machine", l.machine, -32768, 32767, "the machine number, as passed to Init")
+      ->type_name("NR")
+      ->required();
+  addNumber(a, "--base", l.base, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+            "the state's register and the send flag's coil; the texts and the read request follow")
+      ->type_name("ADDRESS")
+      ->required();
+  addNumber(a, "--text-registers", l.textRegisters, std::numeric_limits<std::int32_t>::min(),
+            std::numeric_limits<std::int32_t>::max(), "registers of each text, two characters each (default 10)");
+  a.footer("The map goes to standard output (format: docs/plc.md). Exit codes: 0 printed, 2 wrong arguments.");
 }
 
 struct ScenarioCommand {
@@ -132,6 +171,8 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   app.footer(
       "  kw_ocr run [--ini FILE] [--machine N] [--name MB] [--language N] [--texts FILE]\n"
       "             [--station-status N] [--server-down] [--ticks N] [--record FILE]\n"
+      "             [--plc modbus://HOST[:PORT] --plc-map FILE [--plc-unit N] [--plc-timeout MS]]\n"
+      "  kw_ocr plc-map --name MB --machine NR --base ADDRESS [--text-registers N]\n"
       "  kw_ocr scenario [--trace] [--timeline OUT.svg] FILE\n"
       "kw_ocr COMMAND --help describes the options of a command. Wrong arguments: one line on standard error, "
       "exit code 2.");
@@ -139,6 +180,8 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   addRunCommand(app, run);
   ScenarioCommand scenario;
   addScenarioCommand(app, scenario);
+  PlcMapCommand plcMap;
+  addPlcMapCommand(app, plcMap);
 
   try {
     // CLI11 takes the arguments last first.
@@ -148,7 +191,16 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       refuseExtras(*run.app, "run");
       if (run.app->count("--ticks") == 0) run.options.ticks.reset();
       run.options.name = u16(run.name);
+      if (auto reason = live::parsePlcOptions(run.plc, run.options.plc)) throw BadArguments{*reason};
       return live::run(run.options, out, err);
+    }
+    if (plcMap.app->parsed()) {
+      refuseExtras(*plcMap.app, "plc-map");
+      plcMap.layout.name = u16(plcMap.name);
+      std::string text;
+      if (auto reason = modbus::mapTemplate(plcMap.layout, text)) throw BadArguments{"plc-map: " + *reason};
+      out << text;
+      return 0;
     }
     if (scenario.app->parsed()) {
       refuseExtras(*scenario.app, "scenario");

@@ -16,6 +16,8 @@
 #include "host/help.h"
 #include "host/keys.h"
 #include "host/pane.h"
+#include "host/plc_panel.h"
+#include "host/plc_setup.h"
 #include "host/prompt.h"
 #include "host/record_lines.h"
 #include "host/run_settings.h"
@@ -75,6 +77,12 @@ class Live {
 
   World& world() { return world_; }
 
+  // From here on the control's PLC calls go to the link, and so do the keys' and the edits' writes.
+  void linkPlc(std::shared_ptr<modbus::ModbusPlc> link) {
+    plc_ = link;
+    world_.setPlcStore(std::move(link));
+  }
+
   bool openRecord(std::string& reason) { return !o_.record || record_.open(*o_.record, reason); }
 
   int run(std::ostream& out, std::ostream& err) {
@@ -92,10 +100,15 @@ class Live {
                                terminal_->resume();
                                terminal_->invalidate();
                              });
-    host_.setTickObserver([this] {
-      ++ticks_;
-      record_.tick(host_.now());
-    });
+    host_.setTickObserver(
+        [this] {
+          ++ticks_;
+          record_.tick(host_.now());
+        },
+        // The panel shows what the pass that just ran read from the PLC.
+        [this] {
+          if (plc_) plc_->beginPass();
+        });
 
     control_ = std::make_unique<OCR>(Environment{host_, world_.server(), world_.kit(), world_.errors(), module_});
     std::int16_t nr = o_.machine, akt = o_.machine;
@@ -189,6 +202,7 @@ class Live {
     w.templateValue = world_.serverVariable(names_.templateName);
     w.serverDown = serverDown_;
     w.language = world_.language();
+    if (plc_) w.plcLink = plcPanelLines(plc_->status());
     w.notice = notice_;
     if (!host_.messageBoxes().empty()) w.notice = u"message box: " + host_.messageBoxes().back();
     view::SurfaceView s = view::surfaceView(control_.get(), [this](const String& key) { return world_.text(key); });
@@ -302,10 +316,13 @@ class Live {
 
   void apply(const Edit& e) {
     record_.event(host_.now(), e.command);
+    failedWrite_ = false;
     std::visit(
         [&](const auto& a) {
           using T = std::decay_t<decltype(a)>;
-          if constexpr (std::is_same_v<T, scenario::cmd::PlcSet>) world_.setPlc(a.name, a.value);
+          if constexpr (std::is_same_v<T, scenario::cmd::PlcSet>) {
+            if (!writePlc(a.name, a.value)) return;
+          }
           else if constexpr (std::is_same_v<T, scenario::cmd::ServerSet>) world_.setServerVariable(a.name, a.value);
           else if constexpr (std::is_same_v<T, scenario::cmd::StationStatus>) world_.setStationStatus(a.status);
           else if constexpr (std::is_same_v<T, scenario::cmd::Fail>) world_.fail(a.op, a.variable, a.count);
@@ -314,7 +331,8 @@ class Live {
           else if constexpr (std::is_same_v<T, scenario::cmd::Notify>) world_.notify(a.name);
         },
         e.parsed.action);
-    notice_ = u16("done: " + e.command);
+    // A refused PLC write keeps its notice.
+    if (!failedWrite_) notice_ = u16("done: " + e.command);
   }
 
   // False when the button ignores the click; the notice then says so.
@@ -365,17 +383,17 @@ class Live {
         if (click("Test", c->surface.CommandTest, &OCR::CommandTest_Click)) notice_ = u"Test clicked";
         return;
       case 'p':
-        setPlc(names_.readRequest, Variant::boolean(true));
-        notice_ = u"PLC raised its read request";
+        if (setPlc(names_.readRequest, Variant::boolean(true))) notice_ = u"PLC raised its read request";
         return;
       case 's': {
         ++sends_;
+        // As a PLC would, the flag goes up only once all six texts are there.
         for (std::size_t i = 0; i < 6; ++i)
-          setPlc(names_.texts[i], Variant::str(u"PLC " + decimal(sends_) + u" text " +
-                                               decimal(static_cast<std::int64_t>(i / 3 + 1)) + u"." +
-                                               decimal(static_cast<std::int64_t>(i % 3 + 1))));
-        setPlc(names_.sendFlag, Variant::boolean(true));
-        notice_ = u"PLC offers six texts and sets its send flag";
+          if (!setPlc(names_.texts[i], Variant::str(u"PLC " + decimal(sends_) + u" text " +
+                                                    decimal(static_cast<std::int64_t>(i / 3 + 1)) + u"." +
+                                                    decimal(static_cast<std::int64_t>(i % 3 + 1)))))
+            return;
+        if (setPlc(names_.sendFlag, Variant::boolean(true))) notice_ = u"PLC offers six texts and sets its send flag";
         return;
       }
       case 'g': {
@@ -399,9 +417,26 @@ class Live {
     }
   }
 
-  void setPlc(const String& name, const Variant& value) {
+  // False when the linked PLC refused the write; the notice then says why.
+  bool setPlc(const String& name, const Variant& value) {
     record_.event(host_.now(), "plc set " + scenario::quote(name) + " " + scenario::formatValue(value));
-    world_.setPlc(name, value);
+    return writePlc(name, value);
+  }
+
+  bool writePlc(const String& name, const Variant& value) {
+    failedWrite_ = false;
+    if (!plc_) {
+      world_.setPlc(name, value);
+      return true;
+    }
+    try {
+      plc_->write(name, value);
+      return true;
+    } catch (const PlcFailure& f) {
+      failedWrite_ = true;
+      notice_ = u"PLC write of " + name + u" failed: " + u16(f.what());
+      return false;
+    }
   }
 
   void setServerDown(bool down) {
@@ -460,6 +495,8 @@ class Live {
   WatchedHost host_;
   ModuleState module_;
   std::unique_ptr<OCR> control_;
+  std::shared_ptr<modbus::ModbusPlc> plc_;
+  bool failedWrite_ = false;  // the last PLC write of a key or an edit
   term::Terminal* terminal_ = nullptr;
   keys::Decoder decoder_;
   LineEditor editor_;
@@ -490,7 +527,19 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     err << "kw_ocr: " << reason << '\n';
     return kCannotStart;
   }
+  if (options.plc && options.record) {
+    err << "kw_ocr: --record cannot be used with --plc: a session with a real PLC does not replay in the simulator\n";
+    return kCannotStart;
+  }
+  std::shared_ptr<modbus::ModbusPlc> link;
+  if (options.plc) {
+    if (auto refused = openPlc(*options.plc, link)) {
+      err << "kw_ocr: " << *refused << '\n';
+      return kCannotStart;
+    }
+  }
   Live live(options, setup);
+  if (link) live.linkPlc(link);
   if (options.texts) {
     // The reader's reasons are the scenario runner's words for the same mistakes.
     if (!live.world().loadTexts(*options.texts, reason)) {

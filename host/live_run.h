@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/plc_options.h"
 #include "host/run_settings.h"
 #include "outside/text.h"
 
@@ -29,6 +30,7 @@ struct Options {
   bool serverDown = false;
   std::optional<std::int64_t> ticks;  // headless for that many seconds
   std::optional<std::string> record;  // the session is written there as a scenario
+  std::optional<PlcOptions> plc;      // a real PLC behind the simulated server
   std::vector<ScriptedInput> input;   // headless runs only (tests)
 };
 

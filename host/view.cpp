@@ -157,7 +157,7 @@ void surfacePanel(Panel& p, const SurfaceView& s, bool ansi) {
   p.end();
 }
 
-void worldPanel(Panel& p, const WorldView& w) {
+void memoryPlcRows(Panel& p, const WorldView& w) {
   p.add(" PLC  ");
   p.wrapped(6, w.stateName);
   p.field("   state", 18, valueText(w.state), "\x1b[1m");
@@ -166,6 +166,22 @@ void worldPanel(Panel& p, const WorldView& w) {
   for (int i = 0; i < 6; ++i) {
     std::string label = "   text " + std::to_string(i / 3 + 1) + "." + std::to_string(i % 3 + 1);
     p.field(label, 18, w.texts[static_cast<std::size_t>(i)].isEmpty() ? String(u"empty") : valueText(w.texts[static_cast<std::size_t>(i)]));
+  }
+}
+
+void plcLinkRows(Panel& p, const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // The address first, in bold; the link and the values under it.
+    p.add(i == 0 ? " " : "   ");
+    p.wrapped(i == 0 ? 1 : 3, u16(lines[i]), i == 0 ? "\x1b[1m" : nullptr);
+  }
+}
+
+void worldPanel(Panel& p, const WorldView& w) {
+  if (!w.plcLink.empty()) {
+    plcLinkRows(p, w.plcLink);
+  } else {
+    memoryPlcRows(p, w);
   }
   p.add(" Station  ");
   p.wrapped(10, w.station + u": status " + decimal(w.stationStatus) + u" (" + u16(stationStatusText(w.stationStatus)) + u")");

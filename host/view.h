@@ -45,6 +45,9 @@ struct WorldView {
   bool serverDown = false;
   std::int32_t language = 1;
   String notice;  // the last message box or what a key did
+  // The link's lines (address, state, values read in the last pass) when a
+  // real PLC is behind the server; they stand in the place of the values above.
+  std::vector<std::string> plcLink;
 };
 
 struct Style {

@@ -43,6 +43,7 @@ std::unique_ptr<ITimer> WatchedHost::createTimer(std::int32_t intervalMs, std::f
   return PosixHost::createTimer(intervalMs, [this, inner] {
     if (tick_) tick_();
     inner();
+    if (ticked_) ticked_();
   });
 }
 

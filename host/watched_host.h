@@ -28,14 +28,17 @@ class WatchedHost : public PosixHost {
 
   const WriteOutcome& lastLogWrite() const { return log_; }
   const WriteOutcome& lastIniWrite() const { return ini_; }
-  // Called before each tick of a timer of the control.
-  void setTickObserver(std::function<void()> observer) { tick_ = std::move(observer); }
+  // Called before and after each tick of a timer of the control.
+  void setTickObserver(std::function<void()> before, std::function<void()> after = {}) {
+    tick_ = std::move(before);
+    ticked_ = std::move(after);
+  }
 
  private:
   bool note(const String& path, bool ok);
   std::string iniName_;
   WriteOutcome log_, ini_;
-  std::function<void()> tick_;
+  std::function<void()> tick_, ticked_;
 };
 
 }  // namespace kw::live

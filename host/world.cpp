@@ -1,5 +1,6 @@
 #include "host/world.h"
 
+#include "sim/plc_store.h"
 #include "sim/sim_world.h"
 #include "sim/text_file.h"
 
@@ -18,6 +19,7 @@ IErrorMessageFactory& World::errors() { return impl_->sim.errors(); }
 
 Variant World::plc(const String& name) const { return impl_->sim.plant().plc.get(name); }
 void World::setPlc(const String& name, const Variant& value) { impl_->sim.plant().plc.set(name, value); }
+void World::setPlcStore(std::shared_ptr<PlcStore> store) { impl_->sim.server().setPlcStore(std::move(store)); }
 Variant World::serverVariable(const String& name) const { return impl_->sim.plant().server.get(name); }
 void World::setServerVariable(const String& name, const Variant& value) { impl_->sim.plant().server.set(name, value); }
 std::int32_t World::stationStatus() const { return impl_->sim.plant().stationStatus; }

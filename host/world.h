@@ -17,6 +17,8 @@
 
 namespace kw {
 
+class PlcStore;
+
 class World {
  public:
   World();
@@ -30,6 +32,8 @@ class World {
 
   Variant plc(const String& name) const;
   void setPlc(const String& name, const Variant& value);
+  // Where the server keeps the PLC's variables; none: back to memory (plc and setPlc).
+  void setPlcStore(std::shared_ptr<PlcStore> store);
   Variant serverVariable(const String& name) const;
   void setServerVariable(const String& name, const Variant& value);
   std::int32_t stationStatus() const;

@@ -1,8 +1,8 @@
 #include "modbus/plc_map.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+
+#include "sim/bounded_file.h"
 
 namespace kw::modbus {
 namespace {
@@ -159,10 +159,9 @@ std::optional<MapError> parseMap(std::string_view text, Map& out) {
 }
 
 std::optional<MapError> loadMapFile(const std::string& path, Map& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return MapError{path, 0, "cannot be read"};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto error = parseMap(text, out);
+  auto read = readBoundedFile(path, kMaxMapBytes);
+  if (auto* refused = std::get_if<FileRefusal>(&read)) return MapError{path, 0, refused->reason};
+  auto error = parseMap(std::get<std::string>(read), out);
   if (error) error->file = path;
   return error;
 }

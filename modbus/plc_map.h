@@ -23,6 +23,9 @@ namespace kw::modbus {
 enum class Area { HoldingRegister, Coil };  // "hr", "coil"
 enum class Type { Int16, Bool, Text };      // "int16", "bool", "string N"
 
+// A map is a line a variable; a larger file is refused before it is read.
+inline constexpr std::uint64_t kMaxMapBytes = 1024 * 1024;
+
 // The most registers one request reads or writes (function code 16).
 inline constexpr int kMaxTextRegisters = 123;
 
@@ -56,6 +59,7 @@ struct MapError {
 
 // The whole text or nothing: the first error rejects the file.
 std::optional<MapError> parseMap(std::string_view text, Map& out);
+// A folder, a device, a pipe or a file of more than kMaxMapBytes is refused unread.
 std::optional<MapError> loadMapFile(const std::string& path, Map& out);
 
 // "hr", "coil"; "int16", "bool", "string N".

@@ -25,10 +25,12 @@ TEST(CommandLine, HelpOfEachCommandNamesEveryOptionAndVersionPrintsTheVersion) {
     std::vector<std::string> mentions;
   };
   for (const Row& r :
-       {Row{{"--help"}, {"run", "scenario", "--version", "--record FILE", "--timeline OUT.svg"}},
+       {Row{{"--help"}, {"run", "scenario", "plc-map", "--version", "--record FILE", "--timeline OUT.svg",
+                          "--plc modbus://HOST[:PORT]", "--base ADDRESS"}},
         Row{{"run", "--help"},
             {"--ini FILE", "--machine N", "--name MB", "--language N", "--texts FILE", "--station-status N",
-             "--server-down", "--ticks N", "--record FILE", "1 MiB", "130"}},
+             "--server-down", "--ticks N", "--record FILE", "1 MiB", "130", "--plc modbus://HOST[:PORT]",
+             "--plc-map FILE", "--plc-unit N", "--plc-timeout MS"}},
         Row{{"scenario", "--help"}, {"--trace", "--timeline OUT.svg", "FILE", "Exit codes"}}}) {
     Call c = call(r.args);
     EXPECT_EQ(c.code, 0) << r.args.front();
@@ -50,6 +52,15 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndExitCode2) {
                        Row{{"run", "--record"}, "kw_ocr: --record needs a value"},
                        Row{{"run", "extra"}, "kw_ocr: run: unexpected argument 'extra'"},
                        Row{{"scenario", "--timeline"}, "kw_ocr: --timeline needs a value"},
+                       Row{{"run", "--plc", "modbus://127.0.0.1"}, "kw_ocr: --plc needs --plc-map FILE"},
+                       Row{{"run", "--plc-map", "m.map"}, "kw_ocr: --plc-map needs --plc"},
+                       Row{{"run", "--plc", "127.0.0.1:502", "--plc-map", "m.map"},
+                           "kw_ocr: --plc: expected modbus://HOST[:PORT], not '127.0.0.1:502'"},
+                       Row{{"run", "--plc", "modbus://127.0.0.1", "--plc-map", "m.map", "--plc-timeout", "6000"},
+                           "kw_ocr: --plc-timeout: time-out '6000' is not a number of milliseconds from 1 to 5000"},
+                       Row{{"plc-map", "--name", "M1", "--machine", "1"}, "kw_ocr: --base is required"},
+                       Row{{"plc-map", "--name", "M1", "--machine", "1", "--base", "65530"},
+                           "kw_ocr: plc-map: the registers 65530 to 65590 pass the last address 65535"},
                        Row{{"--frob"}, "kw_ocr: unknown option '--frob'"}}) {
     Call c = call(r.args);
     EXPECT_EQ(c.code, kBadArguments) << r.message;

@@ -86,6 +86,21 @@ TEST(View, ControlCharactersOfTextsCannotMoveTheCursor) {
   EXPECT_NE(text.find("x?[2Jy\\r\\n"), std::string::npos);
 }
 
+TEST(View, ALinkedPlcShowsTheLinkInsteadOfTheMemoryValues) {
+  WorldView w = readyWorld();
+  // What a PLC holds reaches the terminal too: its control characters are shown, not obeyed.
+  w.plcLink = {"PLC modbus://10.0.0.5:502 unit 1", "connected, last request 0.4 ms",
+               "Ch-1.M1_T_OCR<.mM1_ocr_text1_11> = \"x\x1b[2Jy\""};
+  for (bool ansi : {false, true}) {
+    std::string text = render(connectedSurface(), w, Style{ansi, 120});
+    for (const char* part : {"PLC modbus://10.0.0.5:502 unit 1", "connected, last request 0.4 ms",
+                             "ocr_text1_11> = \"x?[2Jy\"", "status 1 (ready)", "| a"})
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    for (const char* memory : {"i2:3", "KW 4711", "send flag", "\x1b[2J"})
+      EXPECT_EQ(text.find(memory), std::string::npos) << memory << "\n" << text;
+  }
+}
+
 TEST(View, ColourNames) {
   EXPECT_EQ(colourName(0), "black");
   EXPECT_EQ(colourName(65535), "yellow");

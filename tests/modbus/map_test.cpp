@@ -103,7 +103,7 @@ TEST(PlcMap, AFileNamesItselfInItsErrors) {
   EXPECT_EQ(error->describe(), path + ": line 2: a appears twice (first on line 1)");
   error = loadMapFile(folder.path() + "/none.map", map);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->describe(), folder.path() + "/none.map: cannot be read");
+  EXPECT_EQ(error->describe(), folder.path() + "/none.map: cannot be read (no such file)");
 }
 
 TEST(PlcMapTemplate, MapsEveryVariableTheControlUsesInConsecutiveAddresses) {

@@ -13,8 +13,9 @@ more bytes than it sends).
 Commands on stdin, one a line, each answered with "ok": "down" closes the
 listening socket and every connection, "up" listens again on the same port
 with the registers as they were. The server ends when stdin closes, and in
-any case after --limit seconds. Started from a terminal, it takes no
-commands and runs until Ctrl-C or the limit.
+any case after --limit seconds. Started from a terminal, or with stdin
+from /dev/null or a file, it takes no commands and runs until Ctrl-C or
+the limit.
 """
 import argparse
 import asyncio
@@ -134,7 +135,11 @@ async def main():
 
     if sys.stdin.isatty():
         await asyncio.Event().wait()
-    loop.add_reader(sys.stdin.fileno(), readable)
+    try:
+        loop.add_reader(sys.stdin.fileno(), readable)
+    except PermissionError:
+        # /dev/null or a file, as a script's background job has it: no commands.
+        await asyncio.Event().wait()
     while True:
         line = await lines.get()
         if line is None:

@@ -1,0 +1,190 @@
+// `kw_ocr run --plc` and `kw_ocr plc-map` as a user types them, in a folder
+// of their own: the map that plc-map prints drives a headless run against
+// the Modbus server, while a second client plays the PLC's program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "common/temp_folder.h"
+#include "control/names.h"
+#include "host/command_line.h"
+#include "host/live_run.h"
+#include "modbus/plc_map.h"
+#include "modbus/plc_side.h"
+#include "modbus/server_process.h"
+#include "transfer/plc_names.h"
+
+namespace kw::cli {
+namespace {
+
+using kw::testing::PlcSide;
+using kw::testing::ServerProcess;
+
+struct Call {
+  int code;
+  std::string out, err;
+};
+
+Call call(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  int code = runCommandLine(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class PlcRun : public ::testing::Test {
+ protected:
+  PlcRun() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(folder_.path()); }
+  ~PlcRun() override { std::filesystem::current_path(previous_); }
+
+  std::string path(const std::string& name) const { return folder_.path() + "/" + name; }
+
+  // The map of M1 1 from register and coil 100, written by plc-map itself.
+  void writeMap(const std::string& name) {
+    Call c = call({"plc-map", "--name", "M1", "--machine", "1", "--base", "100"});
+    ASSERT_EQ(c.code, 0) << c.err;
+    std::ofstream(path(name), std::ios::binary) << c.out;
+  }
+
+  kw::testing::TempFolder folder_;
+  std::filesystem::path previous_;
+};
+
+TEST(PlcMapCommand, PrintsAMapThatTheMapParserTakesBack) {
+  Call c = call({"plc-map", "--name", "Presse", "--machine", "7", "--base", "300", "--text-registers", "4"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  EXPECT_EQ(c.err, "");
+  modbus::Map map;
+  auto error = modbus::parseMap(c.out, map);
+  ASSERT_FALSE(error) << error->describe() << "\n" << c.out;
+  ASSERT_EQ(map.entries().size(), 9u) << c.out;
+  struct Row {
+    String name;
+    modbus::Area area;
+    int address;
+    modbus::Type type;
+    int count;
+  };
+  using modbus::Area;
+  using modbus::Type;
+  std::vector<Row> rows = {
+      {plcVariableName(u"Presse", u"_ocr_zustand", 7), Area::HoldingRegister, 300, Type::Int16, 1},
+      {plcSendFlagName(u"Presse", 7), Area::Coil, 300, Type::Bool, 1},
+      {plcReadRequestName(u"Presse", 7), Area::Coil, 301, Type::Bool, 1},
+  };
+  for (int b = 1; b <= 2; ++b)
+    for (int l = 1; l <= 3; ++l)
+      rows.push_back({plcTextName(u"Presse", 7, b, l), Area::HoldingRegister, 301 + 4 * (3 * (b - 1) + l - 1),
+                      Type::Text, 4});
+  for (const Row& r : rows) {
+    const modbus::Entry* e = map.find(r.name);
+    ASSERT_TRUE(e) << utf8(r.name) << " missing in\n" << c.out;
+    EXPECT_EQ(e->area, r.area) << utf8(r.name);
+    EXPECT_EQ(e->address, r.address) << utf8(r.name);
+    EXPECT_EQ(e->type, r.type) << utf8(r.name);
+    EXPECT_EQ(e->count, r.count) << utf8(r.name);
+  }
+
+  Call help = call({"plc-map", "--help"});
+  EXPECT_EQ(help.code, 0);
+  for (const char* m : {"--name MB", "--machine NR", "--base ADDRESS", "--text-registers N"})
+    EXPECT_TRUE(has(help.out, m)) << m << " in\n" << help.out;
+}
+
+TEST_F(PlcRun, OptionsThatCannotStartTheLinkStopTheRunWithOneLine) {
+  writeMap("m1.map");
+  std::filesystem::create_directory(path("folder.map"));
+  std::ofstream(path("bad.map")) << "# map\nCh-1.x = hr 1 int16\nCh-1.y = coil 70000 bool\n";
+  std::ofstream(path("big.map")).close();
+  std::filesystem::resize_file(path("big.map"), modbus::kMaxMapBytes + 1);
+  const std::vector<std::string> plc = {"run", "--ticks", "0", "--plc", "modbus://127.0.0.1:1"};
+  struct Row {
+    std::vector<std::string> more;
+    std::string message;
+  };
+  for (const Row& r :
+       {Row{{"--plc-map", "missing.map"}, "kw_ocr: --plc-map: missing.map: cannot be read (no such file)"},
+        Row{{"--plc-map", "folder.map"}, "kw_ocr: --plc-map: folder.map: is a folder"},
+        Row{{"--plc-map", "/dev/zero"}, "kw_ocr: --plc-map: /dev/zero: is not a regular file"},
+        Row{{"--plc-map", "big.map"}, "kw_ocr: --plc-map: big.map: is larger than 1 MiB"},
+        Row{{"--plc-map", "bad.map"}, "kw_ocr: --plc-map: bad.map: line 3: "},
+        Row{{"--plc-map", "m1.map", "--record", "r.scenario"}, "kw_ocr: --record cannot be used with --plc"}}) {
+    std::vector<std::string> args = plc;
+    args.insert(args.end(), r.more.begin(), r.more.end());
+    Call c = call(args);
+    EXPECT_EQ(c.code, 2) << r.message;
+    EXPECT_EQ(c.err.rfind(r.message, 0), 0u) << c.err;
+    EXPECT_EQ(std::count(c.err.begin(), c.err.end(), '\n'), 1) << c.err;
+    EXPECT_EQ(c.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path("r.scenario")));
+}
+
+TEST_F(PlcRun, ServesTheReadRequestOfARealPlcAndShowsTheLink) {
+  writeMap("m1.map");
+  ServerProcess server;
+  // Addresses of the map above: state hr 100, read request coil 101, the texts from hr 101, 10 registers each.
+  constexpr int kState = 100, kRead = 101, kRegisters = 10;
+  PlcSide plc(server.port());
+  plc.setRegister(kState, 77);
+  plc.setCoil(kRead, true);
+
+  // The PLC's program watches its state register while the control runs.
+  std::atomic<bool> running{true}, sawReady{false};
+  std::thread watcher([&] {
+    PlcSide watch(server.port());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (running && !sawReady && std::chrono::steady_clock::now() < deadline) {
+      if (watch.reg(kState) == 3) sawReady = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  std::string address = "modbus://127.0.0.1:" + std::to_string(server.port());
+  Call c = call({"run", "--plc", address, "--plc-map", "m1.map", "--ticks", "4"});
+  running = false;
+  watcher.join();
+  ASSERT_EQ(c.code, 0) << c.err;
+
+  EXPECT_TRUE(sawReady) << "the state register never held 3 (connected, station ready)";
+  EXPECT_FALSE(plc.coil(kRead)) << "the control did not clear the read request";
+  const char* lines[] = {"KW 4711", "Charge 0815", "Linie 1", "OCR", "Sim", "Station"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(plc.text(101 + kRegisters * i, kRegisters), lines[i]) << "text " << i;
+  // Leaving, the control tells the PLC it is gone.
+  EXPECT_EQ(plc.reg(kState), 0);
+
+  // The panel shows the link and what the last pass read, not the memory store.
+  EXPECT_TRUE(has(c.out, "PLC " + address + " unit 1")) << c.out;
+  EXPECT_TRUE(has(c.out, "connected, last request ")) << c.out;
+  EXPECT_TRUE(has(c.out, "Ch-1.M1_T_OCR<.mM1_ocr_send1> = false")) << c.out;
+  EXPECT_FALSE(has(c.out, "read request ")) << c.out;
+}
+
+TEST_F(PlcRun, TheKeysAndEditsWriteToThePlcAndARefusedWriteIsTheNote) {
+  writeMap("m1.map");
+  ServerProcess server;
+  constexpr int kSend = 100, kRegisters = 10;
+  PlcSide plc(server.port());
+  live::Options o;
+  o.plc = live::PlcOptions{"127.0.0.1", server.port(), path("m1.map"), 1, 300};
+  o.ticks = 0;  // no pass of the control: what the PLC holds afterwards is what the keys wrote
+  const std::string tooLong(21, 'X');
+  o.input = {{0, "s"}, {0, "etext 1.2 \"" + tooLong + "\"\r"}};
+  std::ostringstream out, err;
+  ASSERT_EQ(live::run(o, out, err), 0) << err.str();
+  EXPECT_TRUE(plc.coil(kSend));
+  EXPECT_EQ(plc.text(101, kRegisters), "PLC 1 text 1.1");
+  EXPECT_EQ(plc.text(101 + kRegisters * 5, kRegisters), "PLC 1 text 2.3");
+  // Too long for ten registers: refused, and the register keeps the text of the key.
+  EXPECT_EQ(plc.text(101 + kRegisters, kRegisters), "PLC 1 text 1.2");
+  EXPECT_TRUE(has(out.str(), "PLC write of Ch-1.M1_T_OCR<.mM1_ocr_text1_12>")) << out.str();
+  EXPECT_FALSE(has(out.str(), "done: ")) << out.str();
+}
+
+}  // namespace
+}  // namespace kw::cli
