@@ -5,7 +5,7 @@ set -u
 . "$(dirname "$0")/env.sh"
 rm -f "$BIN/ErrMessage.log"
 check "the variable server is unregistered" unregister VSXServer.dll
-wine "$(winpath "$BIN/host_test.exe")" --missing-server
+"$WINE" "$(winpath "$BIN/host_test.exe")" --missing-server
 rc=$?
 check "the host program passes its checks and ends normally" test "$rc" -eq 0
 check "the failures were reported to the error-message component" test -s "$BIN/ErrMessage.log"

@@ -91,6 +91,16 @@ std::wstring registeredPath(const TLIBATTR* attr, const wchar_t* platform) {
   return path;
 }
 
+bool servedInOtherView(const std::wstring& clsid) {
+  REGSAM other = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (L"CLSID\\" + clsid + L"\\InprocServer32").c_str(), 0, KEY_READ | other,
+                    &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
 }  // namespace
 
 HRESULT registerClass(const ClassRegistration& entry) {
@@ -100,8 +110,11 @@ HRESULT registerClass(const ClassRegistration& entry) {
 }
 
 HRESULT unregisterClass(const ClassRegistration& entry) {
-  LONG rc = removeTree(L"CLSID\\" + guidText(*entry.clsid));
-  if (entry.progId) {
+  std::wstring clsid = guidText(*entry.clsid);
+  LONG rc = removeTree(L"CLSID\\" + clsid);
+  // The 32-bit and the 64-bit registry view share the ProgID keys: they
+  // go with the last build that serves the class.
+  if (entry.progId && !servedInOtherView(clsid)) {
     LONG rc2 = removeTree(entry.progId);
     if (rc == ERROR_SUCCESS) rc = rc2;
   }

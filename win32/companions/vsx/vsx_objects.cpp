@@ -1,5 +1,7 @@
 #include "companions/vsx/vsx_objects.h"
 
+#include <cstdlib>
+
 #include "com/class_factory.h"
 #include "com/dual_object.h"
 #include "com/errors.h"
@@ -14,6 +16,12 @@ namespace kw::win {
 
 SimVariableServer& simulatedServer() {
   static SimVariableServer server;
+  // A host that runs for long may keep fewer records of the calls.
+  static const bool limited = [] {
+    if (const char* limit = std::getenv("KW_SIM_HISTORY_LIMIT")) server.calls().log().setHistoryLimit(std::strtoul(limit, nullptr, 10));
+    return true;
+  }();
+  (void)limited;
   return server;
 }
 
