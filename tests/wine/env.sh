@@ -35,6 +35,13 @@ winpath() { printf 'Z:%s' "$(printf '%s' "$1" | sed 's|/|\\|g')"; }
 regsvr32() { "$WINE" "$SYSDIR\\regsvr32.exe" "$@"; }
 register() { regsvr32 /s "$(winpath "$BIN/$1")"; }
 unregister() { regsvr32 /u /s "$(winpath "$BIN/$1")"; }
+# Runs one of these functions for the other build: in_bits 32|64 register X.dll
+KW_ENV_SH=${BASH_SOURCE[0]}
+in_bits() {
+  local bits=$1
+  shift
+  KW_BITS=$bits bash -c '. "$0"; "$@"' "$KW_ENV_SH" "$@"
+}
 # reg in a named view: reg_view 32|64 query KEY ...
 reg_view() {
   local view=$1 command=$2

@@ -22,7 +22,7 @@ peers="VSXServer.dll HmiLanguage.dll ErrMessage.dll"
 unregister_builds() {
   local bits s
   for bits in 32 64; do
-    for s in $SERVERS; do KW_BITS=$bits bash -c ". '$(dirname "$0")/env.sh'; unregister $s" || return 1; done
+    for s in $SERVERS; do in_bits "$bits" unregister "$s" || return 1; done
   done
 }
 
@@ -100,7 +100,7 @@ check "  and equal those before the setup (both views)" same_classes "$work/befo
 rm -rf "$target"
 for bits in 32 64; do
   for s in $SERVERS; do
-    check "regsvr32 ($bits-bit) registers $s again" env KW_BITS=$bits bash -c ". '$(dirname "$0")/env.sh'; register $s"
+    check "regsvr32 ($bits-bit) registers $s again" in_bits "$bits" register "$s"
   done
 done
 exit $fail

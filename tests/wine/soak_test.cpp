@@ -6,7 +6,7 @@
 // and USER objects and private bytes may be no higher than after the first
 // lifecycles, plus a small margin.
 //
-//   soak_test [--lifecycles N] [--baseline B] [--seed S]
+//   soak_test [--lifecycles N] [--baseline B] [--seed S] [--faults 0]
 //
 // The control's timer ticks once a second; 1000 lifecycles at that pace
 // would take an hour. The program therefore watches the timers that
@@ -360,15 +360,14 @@ int wmain(int argc, wchar_t** argv) {
   // after each planned failure.
   const int tickLimit = 100;
   // The margins over the figures after the first lifecycles: none for GDI
-  // objects and windows, which a lifecycle gives back in full. Private
-  // memory grows under Wine by about 2 KB a lifecycle (0.6 KB of it with
-  // hosting alone, without Init), whose source is not found yet; 2.5 MiB
-  // lets 900 lifecycles of that pass and catches a loss of 3 KB a
-  // lifecycle. soak.sh keeps the simulated server's call history short
-  // (KW_SIM_HISTORY_LIMIT), which would otherwise grow by every call.
+  // objects and windows, which a lifecycle gives back in full; 256 KiB of
+  // private memory for the heap's growth in steps (64 KiB seen in 900
+  // lifecycles), which a loss of 300 bytes a lifecycle exceeds. soak.sh
+  // keeps the stand-ins' call histories short (KW_SIM_HISTORY_LIMIT): they
+  // would otherwise grow by every call, about 2 KB a lifecycle.
   const unsigned long gdiMargin = 0;
   const unsigned long userMargin = 0;
-  const unsigned long long privateMargin = 5ull << 19;
+  const unsigned long long privateMargin = 256ull << 10;
 
   checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
   HMODULE atl = LoadLibraryW(L"atl.dll");
@@ -467,8 +466,9 @@ int wmain(int argc, wchar_t** argv) {
   checks.check(hostFailures == 0, "every lifecycle hosts the control and calls Init", format("%ld did not", hostFailures));
   checks.check(notConnected == 0, format("every lifecycle connects (PLC state 3) within %d ticks", tickLimit),
                format("%ld did not", notConnected));
-  checks.check(faultsPlanned > 0 && mostTicks > fewestTicks, "the planned failures delayed some connections",
-               format("%ld planned, %d to %d ticks", faultsPlanned, fewestTicks, mostTicks));
+  if (withFaults)
+    checks.check(faultsPlanned > 0 && mostTicks > fewestTicks, "the planned failures delayed some connections",
+                 format("%ld planned, %d to %d ticks", faultsPlanned, fewestTicks, mostTicks));
   checks.check(gdiCreated > 0, "the GDI objects that KW_OCR.ocx creates are seen", format("%lu created", gdiCreated));
   LONG servers = plant.live(L"server");
   LONG stations = plant.live(L"station");

@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdlib>
 
 #include "com/class_factory.h"
 #include "com/registry.h"
+#include "sim/call_log.h"
 
 namespace kw::win {
 
@@ -24,6 +26,12 @@ struct CompanionServer {
   // The companion's state is the process's: DllCanUnloadNow always refuses.
   bool staysLoaded;
 };
+
+// The stand-ins keep a record of every call, up to a limit; a host that
+// runs for long may keep fewer (KW_SIM_HISTORY_LIMIT, the soak).
+inline void limitHistory(CallLog& log) {
+  if (const char* limit = std::getenv("KW_SIM_HISTORY_LIMIT")) log.setHistoryLimit(std::strtoul(limit, nullptr, 10));
+}
 
 // Defined once in each companion DLL.
 const CompanionServer& companionServer();

@@ -1,7 +1,5 @@
 #include "companions/vsx/vsx_objects.h"
 
-#include <cstdlib>
-
 #include "com/class_factory.h"
 #include "com/dual_object.h"
 #include "com/errors.h"
@@ -9,6 +7,7 @@
 #include "com/late_bound.h"
 #include "com/strings.h"
 #include "com/variants.h"
+#include "companions/companion_server.h"
 #include "sim/sim_op.h"
 #include "vsx_server.h"
 
@@ -16,11 +15,7 @@ namespace kw::win {
 
 SimVariableServer& simulatedServer() {
   static SimVariableServer server;
-  // A host that runs for long may keep fewer records of the calls.
-  static const bool limited = [] {
-    if (const char* limit = std::getenv("KW_SIM_HISTORY_LIMIT")) server.calls().log().setHistoryLimit(std::strtoul(limit, nullptr, 10));
-    return true;
-  }();
+  static const bool limited = (limitHistory(server.calls().log()), true);
   (void)limited;
   return server;
 }
