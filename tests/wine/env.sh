@@ -42,11 +42,12 @@ in_bits() {
   shift
   KW_BITS=$bits bash -c '. "$0"; "$@"' "$KW_ENV_SH" "$@"
 }
-# reg in a named view: reg_view 32|64 query KEY ...
+# reg in a named view, run as a program of that bitness (a 64-bit reg
+# asked for the 32-bit view misses the keys the views share): reg_view 32|64 query KEY ...
 reg_view() {
   local view=$1 command=$2
   shift 2
-  "$WINE" reg "$command" "$@" "/reg:$view"
+  "$(wine_loader "$view")" reg "$command" "$@" "/reg:$view"
 }
 # Whether a key (and a value of it, containing a text) is there in this build's view.
 # reg prints its "Unable to find" on standard output: its exit code decides.
