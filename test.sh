@@ -31,7 +31,7 @@ sanitized() {
 stage "tests" linux
 stage "tests under sanitizers" sanitized
 [ -x tools/fuzz.sh ] && stage "fuzzing (bounded)" tools/fuzz.sh
-[ -x tests/wine/run.sh ] && stage "Windows server under Wine" tests/wine/run.sh
+[ -x tests/wine/run.sh ] && stage "Windows server under Wine (32-bit and 64-bit)" tests/wine/run.sh
 
 echo "stages: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

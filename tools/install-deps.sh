@@ -4,7 +4,9 @@
 set -euo pipefail
 want=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmodbus-dev)
 if [ "${1:-run}" = test ]; then
-  want+=(clang libclang-rt-14-dev mingw-w64 mingw-w64-tools wine wine64 libwine-dev xvfb xauth
+  # wine32:i386 runs the 32-bit build's tests (a WoW64 prefix); it needs
+  # the i386 architecture in dpkg.
+  want+=(clang libclang-rt-14-dev mingw-w64 mingw-w64-tools wine wine64 wine32:i386 libwine-dev xvfb xauth
          python3-pymodbus mbpoll tmux nsis)
 fi
 missing=()
@@ -14,6 +16,10 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "Adding the i386 architecture"
+  $sudo dpkg --add-architecture i386
+fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null

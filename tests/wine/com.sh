@@ -2,4 +2,4 @@
 # The control's type library and COM object without a container.
 set -u
 . "$(dirname "$0")/env.sh"
-wine "$(winpath "$BIN/com_test.exe")"
+"$WINE" "$(winpath "$BIN/com_test.exe")"

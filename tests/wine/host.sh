@@ -4,7 +4,7 @@
 set -u
 . "$(dirname "$0")/env.sh"
 rm -f "$BIN/ErrMessage.log" "$KW_WINE_ROOT/windows-control.png"
-wine "$(winpath "$BIN/host_test.exe")" --screenshot "$(winpath "$KW_WINE_ROOT/windows-control.png")"
+"$WINE" "$(winpath "$BIN/host_test.exe")" --screenshot "$(winpath "$KW_WINE_ROOT/windows-control.png")"
 rc=$?
 check "the host program passes its checks and ends normally" test "$rc" -eq 0
 if [ -s "$BIN/ErrMessage.log" ]; then

@@ -1,44 +1,39 @@
 #!/usr/bin/env bash
 # DllRegisterServer writes the keys of every class, its ProgID and the type
-# library; DllUnregisterServer takes every key of ours away again: the
-# classes branch of the registry is the same as in the fresh prefix, before
-# setup.sh registered anything.
+# library in this build's registry view; DllUnregisterServer takes every key
+# of ours away again: the classes branches are the same as before setup.sh
+# registered this build (the other build's registration, where it is there,
+# untouched).
 set -u
 . "$(dirname "$0")/env.sh"
-work="$KW_WINE_ROOT/registration"
+work="$KW_WINE_ROOT/registration/$KW_BITS"
 mkdir -p "$work"
-
-has() { wine reg query "$1" ${2:+/v "$2"} 2>/dev/null | grep -q "${3:-}"; }
+ocx="$(winpath "$BIN/KW_OCR.ocx")"
 
 # Registered by setup.sh; once more is no error.
 for s in $SERVERS; do check "regsvr32 registers $s" register "$s"; done
 clsid='HKCR\CLSID\{4C475CBD-F9B2-4A15-BBCF-31A55A55E73A}'
-check "the class OCR is an in-process server of KW_OCR.ocx" has "$clsid\\InprocServer32" "" 'KW_OCR.ocx'
+check "the class OCR is an in-process server of this build's KW_OCR.ocx ($KW_BITS-bit view)" \
+  has "$clsid\\InprocServer32" "" "$ocx"
+check "  and the $OTHER_BITS-bit view does not name this file" \
+  eval '! has_in "$OTHER_BITS" "$clsid\\InprocServer32" "" "$ocx"'
 check "apartment-threaded" has "$clsid\\InprocServer32" ThreadingModel Apartment
 check "flagged as a control" has "$clsid\\Control"
 check "in the control category" has "$clsid\\Implemented Categories\\{40FC6ED4-2438-11CF-A3DB-080036F12502}"
 check "with its MiscStatus" has "$clsid\\MiscStatus\\1" "" 131473
 check "with its type library" has "$clsid\\TypeLib" "" '{28BC0AFF-9E57-4CAF-82FD-210003285A4A}'
 check "the ProgID KW_OCR.OCR names the class" has 'HKCR\KW_OCR.OCR\CLSID' "" '{4C475CBD-F9B2-4A15-BBCF-31A55A55E73A}'
-check "the type library XKW_OCR 1.0 is registered from KW_OCR.ocx" \
-  has 'HKCR\TypeLib\{28BC0AFF-9E57-4CAF-82FD-210003285A4A}\1.0\0\win64' "" 'KW_OCR.ocx'
+check "the type library XKW_OCR 1.0 is registered for win$KW_BITS from this build's KW_OCR.ocx" \
+  has "HKCR\\TypeLib\\{28BC0AFF-9E57-4CAF-82FD-210003285A4A}\\1.0\\0\\win$KW_BITS" "" "$ocx"
 check "the dual interface _OCR is registered" has 'HKCR\Interface\{ABD23B8F-3096-4527-B6B3-78350092F719}' "" _OCR
 check "the companions' ProgIDs are registered" has 'HKCR\VSXServerLib.VSXDataAccess\CLSID'
 check "  the language kit's" has 'HKCR\HmiLanguageLib.HmiLangSelect\CLSID'
 check "  the error component's" has 'HKCR\ErrMessageLib.ErrMessage\CLSID'
 
 for s in $SERVERS; do check "regsvr32 /u unregisters $s" unregister "$s"; done
-check "the classes branch can be exported again" export_classes "$work/after"
-diff -u "$work/pristine-machine.reg" "$work/after-machine.reg" >"$work/machine.diff"
-machine=$?
-diff -u "$work/pristine-user.reg" "$work/after-user.reg" >"$work/user.diff"
-user=$?
-if [ "$machine" -eq 0 ] && [ "$user" -eq 0 ]; then
-  ok "registering and unregistering leaves no key behind"
-else
-  notok "registering and unregistering leaves no key behind; what differs:"
-  cat "$work/machine.diff" "$work/user.diff" | grep '^[+-][^+-]' | head -40
-fi
+check "the classes branches can be exported again" export_classes "$work/after"
+check "registering and unregistering leaves no key behind, and the other build's keys as they were" \
+  same_classes "$KW_WINE_ROOT/registration/pristine$KW_BITS" "$work/after" "$work"
 
 # The other tests need the servers registered.
 for s in $SERVERS; do check "regsvr32 registers $s again" register "$s"; done

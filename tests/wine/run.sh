@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Windows preset, makes a fresh Wine prefix in a temporary folder,
-# registers the server and its companions and runs every Wine test through
-# CTest under a virtual X display. Ends with "N passed, M failed" and a
-# non-zero exit code when anything failed.
+# Builds the 32-bit and the 64-bit Windows presets and the installer, makes a
+# fresh WoW64 Wine prefix in a temporary folder and runs every Wine test
+# through CTest under a virtual X display: once against the 32-bit build
+# (32-bit programs and regsvr32), once against the 64-bit build, and the
+# tests labelled "once" (the installer) in the 64-bit pass only. Ends with
+# "N passed, M failed" and a non-zero exit code when anything failed.
 #
-# Environment: KW_WIN_BUILD  build folder (default: the preset's build/windows)
+# Environment: KW_WIN_BUILD  folder of the two build folders windows32 and
+#                            windows64 (default: the presets' build/)
 #              KW_KEEP=1     keep the test root (prefix, logs, screenshot)
 #              KW_UPDATE_SCREENSHOT=1  copy the screenshot to docs/windows-control.png
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 repo=$(pwd)
-build=${KW_WIN_BUILD:-$repo/build/windows}
+builds=${KW_WIN_BUILD:-$repo/build}
 
 summary() {
   echo "$1 passed, $2 failed"
@@ -18,10 +21,13 @@ summary() {
   exit $?
 }
 
-if ! cmake --preset windows -B "$build" >/dev/null || ! cmake --build "$build"; then
-  echo "the Windows preset did not build"
-  summary 0 1
-fi
+for bits in 32 64; do
+  if ! cmake --preset "windows$bits" -B "$builds/windows$bits" >/dev/null ||
+    ! cmake --build "$builds/windows$bits"; then
+    echo "the preset windows$bits did not build"
+    summary 0 1
+  fi
+done
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/kw-wine.XXXXXX")
 export KW_WINE_ROOT=$root
@@ -32,9 +38,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# One display for all tests, in true colour so that the colours are exact.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build/win32" --verbose 2>&1 | grep -v '^[0-9]*: Test command:\|^[0-9]*: Working Directory:\|^[0-9]*: Test timeout\|^test [0-9]*$\|^UpdateCTestConfiguration\|^Parse Config\|^ Add test\|^Checking test dependency\|^Constructing a list\|^Updating test list\|^Done constructing\|^Test project' |
+if ! installer/build.sh "$builds/windows32" "$builds/windows64" "$root/setup" >"$root/installer.log" 2>&1; then
+  cat "$root/installer.log"
+  echo "the installer did not build"
+  summary 0 1
+fi
+export KW_SETUP_EXE
+KW_SETUP_EXE=$(ls "$root"/setup/KW_OCR-*-setup.exe)
+
+# One display for both passes, in true colour so that the colours are exact.
+passes='ctest --test-dir "$1/windows32/win32" --verbose -LE once; ctest --test-dir "$1/windows64/win32" --verbose'
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$passes" passes "$builds" 2>&1 |
+  grep -v '^[0-9]*: Test command:\|^[0-9]*: Working Directory:\|^[0-9]*: Environment variables:\|^[0-9]*:  KW_BITS=\|^[0-9]*: Test timeout\|^test [0-9]*$\|^UpdateCTestConfiguration\|^Parse Config\|^ Add test\|^Checking test dependency\|^Constructing a list\|^Updating test list\|^Done constructing\|^Test project' |
   tee "$root/ctest.log"
 
 if [ "${KW_UPDATE_SCREENSHOT:-0}" = 1 ] && [ -s "$root/windows-control.png" ]; then
@@ -45,11 +60,15 @@ fi
 checks_ok=$(grep -cE '^[0-9]+: ok - ' "$root/ctest.log")
 checks_bad=$(grep -cE '^[0-9]+: not ok - ' "$root/ctest.log")
 echo "checks: $checks_ok ok, $checks_bad not ok"
-line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$root/ctest.log" | tail -1)
-if [ -z "$line" ]; then
-  echo "CTest gave no summary"
+lines=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$root/ctest.log")
+if [ "$(printf '%s\n' "$lines" | grep -c .)" -ne 2 ]; then
+  echo "CTest gave no summary for each of the two builds"
   summary 0 1
 fi
-failed=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
-total=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/')
+failed=0
+total=0
+while read -r line; do
+  failed=$((failed + $(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')))
+  total=$((total + $(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/')))
+done <<<"$lines"
 summary $((total - failed)) "$failed"

@@ -2,4 +2,4 @@
 # The VBScript client under Wine's cscript.
 set -u
 . "$(dirname "$0")/env.sh"
-wine cscript //nologo "$(winpath "$BIN/script_test.vbs")"
+"$WINE" cscript //nologo "$(winpath "$BIN/script_test.vbs")"

@@ -4,6 +4,7 @@
 #include <oleauto.h>
 #include <olectl.h>
 
+#include <cwchar>
 #include <string>
 
 #include "com/module.h"
@@ -79,6 +80,27 @@ HRESULT writeClass(const ClassRegistration& e) {
   return rc == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
 }
 
+// The file a platform's key of the library names; empty when there is none.
+std::wstring registeredPath(const TLIBATTR* attr, const wchar_t* platform) {
+  wchar_t version[32] = {};
+  swprintf(version, 32, L"\\%x.%x\\%lx\\", attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid);
+  std::wstring key = L"TypeLib\\" + guidText(attr->guid) + version + platform;
+  wchar_t path[MAX_PATH + 8] = {};
+  LONG size = sizeof path;
+  if (RegQueryValueW(HKEY_CLASSES_ROOT, key.c_str(), path, &size) != ERROR_SUCCESS) return {};
+  return path;
+}
+
+bool servedInOtherView(const std::wstring& clsid) {
+  REGSAM other = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (L"CLSID\\" + clsid + L"\\InprocServer32").c_str(), 0, KEY_READ | other,
+                    &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
 }  // namespace
 
 HRESULT registerClass(const ClassRegistration& entry) {
@@ -88,8 +110,11 @@ HRESULT registerClass(const ClassRegistration& entry) {
 }
 
 HRESULT unregisterClass(const ClassRegistration& entry) {
-  LONG rc = removeTree(L"CLSID\\" + guidText(*entry.clsid));
-  if (entry.progId) {
+  std::wstring clsid = guidText(*entry.clsid);
+  LONG rc = removeTree(L"CLSID\\" + clsid);
+  // The 32-bit and the 64-bit registry view share the ProgID keys: they
+  // go with the last build that serves the class.
+  if (entry.progId && !servedInOtherView(clsid)) {
     LONG rc2 = removeTree(entry.progId);
     if (rc == ERROR_SUCCESS) rc = rc2;
   }
@@ -112,9 +137,15 @@ HRESULT unregisterTypeLibrary() {
   if (SUCCEEDED(hr)) {
     GUID libid = attr->guid;
     hr = UnRegisterTypeLib(libid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
+    // The 32-bit and the 64-bit build share the library's key, and the
+    // unregistration takes the interface keys from both registry views:
+    // the other build's library, still installed, is registered again.
+    std::wstring other = registeredPath(attr, attr->syskind == SYS_WIN64 ? L"win32" : L"win64");
     library->ReleaseTLibAttr(attr);
     // Not registered is no error of an unregistration.
     if (hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_CANTLOADLIBRARY) hr = S_OK;
+    ITypeLib* remaining = nullptr;
+    if (!other.empty() && SUCCEEDED(LoadTypeLibEx(other.c_str(), REGKIND_REGISTER, &remaining))) remaining->Release();
     // The library's key goes with its last version.
     RegDeleteKeyW(HKEY_CLASSES_ROOT, (L"TypeLib\\" + guidText(libid)).c_str());
   }

@@ -3,6 +3,8 @@
 // removal that takes all of it away again.
 #include <windows.h>
 
+#include <cstddef>
+
 namespace kw::win {
 
 struct ClassRegistration {

@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdlib>
 
 #include "com/class_factory.h"
 #include "com/registry.h"
+#include "sim/call_log.h"
 
 namespace kw::win {
 
@@ -24,6 +26,12 @@ struct CompanionServer {
   // The companion's state is the process's: DllCanUnloadNow always refuses.
   bool staysLoaded;
 };
+
+// The stand-ins keep a record of the newest calls within a budget of bytes;
+// a host that runs for long may keep less (KW_SIM_HISTORY_BYTES, the soak).
+inline void limitHistory(CallLog& log) {
+  if (const char* bytes = std::getenv("KW_SIM_HISTORY_BYTES")) log.setHistoryBytes(std::strtoul(bytes, nullptr, 10));
+}
 
 // Defined once in each companion DLL.
 const CompanionServer& companionServer();

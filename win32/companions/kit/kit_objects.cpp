@@ -7,6 +7,7 @@
 #include "com/module.h"
 #include "com/strings.h"
 #include "com/variants.h"
+#include "companions/companion_server.h"
 #include "companions/kit/kit_types.h"
 #include "sim/sim_language_kit.h"
 #include "sim/text_file.h"
@@ -19,7 +20,9 @@ namespace {
 // with its name and the extension .txt (the format of the Linux host's --texts).
 SimLanguageKit& simulatedKit() {
   static SimLanguageKit kit = [] {
-    SimLanguageKit k;
+    auto calls = std::make_shared<SimCalls>();
+    limitHistory(calls->log());
+    SimLanguageKit k(calls);
     std::wstring path = modulePath();
     std::size_t dot = path.find_last_of(L'.');
     if (dot != std::wstring::npos) path.erase(dot);

@@ -7,6 +7,7 @@
 #include "com/late_bound.h"
 #include "com/strings.h"
 #include "com/variants.h"
+#include "companions/companion_server.h"
 #include "sim/sim_op.h"
 #include "companions/vsx/vsx_types.h"
 
@@ -14,6 +15,8 @@ namespace kw::win {
 
 SimVariableServer& simulatedServer() {
   static SimVariableServer server;
+  static const bool limited = (limitHistory(server.calls().log()), true);
+  (void)limited;
   return server;
 }
 
