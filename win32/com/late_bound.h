@@ -24,6 +24,8 @@ class Arguments {
 
   Arguments& value(const Variant& v);
   Arguments& value(StringView text);
+  // A text passed by value whose BSTR the caller keeps alive over the call.
+  Arguments& borrowed(BSTR text);
   Arguments& boolean(bool v);
   Arguments& refString(String& text);
   Arguments& refI2(std::int16_t& v);
