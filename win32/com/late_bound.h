@@ -6,7 +6,7 @@
 #include <oaidl.h>
 
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <vector>
 
 #include "com/variants.h"
@@ -64,7 +64,8 @@ class Arguments {
   Arguments& reference(VARTYPE type, void* storage);
 
   // A call's few arguments need no allocation of their own; a slot never
-  // moves once made, since references point into it.
+  // moves once made, since references point into it. A list, since an
+  // empty deque allocates already.
   static constexpr std::size_t kInline = 6;
   void push(const VARIANTARG& arg);
   VARIANTARG argsInline_[kInline];
@@ -72,7 +73,7 @@ class Arguments {
   std::size_t count_ = 0;
   Slot inline_[kInline];
   std::size_t inlineUsed_ = 0;
-  std::deque<Slot> more_;
+  std::list<Slot> more_;
 };
 
 DISPID dispatchId(IDispatch* object, const wchar_t* name);
