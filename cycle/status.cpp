@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::int16_t kLogged = 0;
 constexpr std::int16_t kNoReLookup = 0;
+const RegionalSettings kUnused;
 
 // The error line for a station status; none for ready and for statuses the
 // station does not name.
@@ -37,6 +38,13 @@ std::int16_t plcState(std::int16_t zustand, std::int16_t stationStatus) {
   return 2;
 }
 
+// Only a text needs the regional settings to become a number, and reading
+// them is a call to the system per field: a number does not read them.
+std::int16_t toI2(const Variant& value, IHostServices& host) {
+  if (value.type() != Variant::Type::String) return value.toI2(kUnused);
+  return value.toI2(host.regional());
+}
+
 }  // namespace
 
 bool SchrittDaten(SchnittstellenDaten& Daten, const std::shared_ptr<ILanguageSelector>& HmiLanguage, const String&) {
@@ -55,7 +63,7 @@ bool SchrittDaten(SchnittstellenDaten& Daten, const std::shared_ptr<ILanguageSel
     String name = Daten.StationName;
     std::int16_t timeout = Daten.TimerTimeOut;
     Variant status = deref(station).ErrorStatus(name, timeout);
-    Daten.StationStatus = status.toI2(env.host.regional());
+    Daten.StationStatus = toI2(status, env.host);
   });
 
   if (failed) {
@@ -86,7 +94,7 @@ void StatusAuswerten(SchnittstellenDaten& Daten, std::int16_t& Neu, std::int16_t
   g([&] { Neu = Daten.Beenden == kTrue ? std::int16_t{0} : plcState(Daten.Zustand, Daten.StationStatus); });
 
   std::int16_t plcCopy = 0;
-  g([&] { plcCopy = globalObject(env).ReadValue(Daten.ZustandVariable).toI2(env.host.regional()); });
+  g([&] { plcCopy = toI2(globalObject(env).ReadValue(Daten.ZustandVariable), env.host); });
 
   if (Neu != Alt || Neu != plcCopy) {
     g([&] { globalObject(env).WriteValue(Daten.ZustandVariable, Variant::i2(Neu)); });

@@ -136,6 +136,31 @@ TEST(StatusEvaluation, FailedWriteIsReportedAndRepeatedInTheNextPass) {
   EXPECT_EQ(plcState(w), 1);
 }
 
+// A PLC that holds its state as text: the host's decimal separator decides
+// whether it is the number the control wrote.
+TEST(StatusEvaluation, StateAsTextIsReadWithTheHostsDecimalSeparator) {
+  struct Case {
+    RegionalSettings rs;
+    const char16_t* text;
+    bool rewritten;
+  };
+  for (const Case& k : {Case{RegionalSettings::english(), u"2.6", false}, Case{RegionalSettings::german(), u"2,6", false},
+                        Case{RegionalSettings::german(), u"2.6", true}}) {
+    ControlWorld w;
+    w.host.setRegional(k.rs);
+    OCR& c = w.init();
+    c.ZustandAlt = 3;
+    c.Daten.Zustand = 1;
+    c.Daten.StationStatus = 1;
+    w.world.plant().plc.set(kStateVariable, Variant::str(k.text));
+    std::int64_t writes = w.world.callCount(SimOp::WriteValue);
+    StatusAuswerten(c.Daten, c.ZustandNeu, c.ZustandAlt, u"T");
+    EXPECT_EQ(w.world.callCount(SimOp::WriteValue), writes + (k.rewritten ? 1 : 0)) << utf8(k.text);
+    EXPECT_EQ(reports(w), k.rewritten ? std::vector<std::string>{"13@T.StatusAuswerten"} : std::vector<std::string>{})
+        << utf8(k.text);
+  }
+}
+
 struct StateRule {
   std::int16_t zustand;
   std::int16_t stationStatus;

@@ -3,7 +3,8 @@
 // from the object's type library, each tried on the stand-ins behind a
 // wrapper that hides the ways before it. All three must find the same
 // interface and the same dispatch identifier of the event by its name; an
-// object whose class has no event interface gives none.
+// object whose class has no event interface gives none. Beside it, the
+// BSTRs that the binding keeps for the names it passes again and again.
 #include <windows.h>
 #include <ocidl.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "check.h"
+#include "com/bstr_cache.h"
 #include "com/by_name.h"
 #include "dispatch.h"
 
@@ -61,6 +63,23 @@ class Hiding final : public IDispatch, public IProvideClassInfo {
   ULONG refs_ = 1;
 };
 
+std::u16string textOf(BSTR b) { return std::u16string(reinterpret_cast<const char16_t*>(b), SysStringLen(b)); }
+
+// A name asked for again gets the BSTR made the first time; a full cache
+// makes room by dropping its oldest name, which is made anew when asked for.
+void bstrCache() {
+  kw::win::BstrCache cache(2);
+  BSTR a = cache.get(u"Ch-1.a");
+  BSTR b = cache.get(u"b");
+  checks.check(a != b && textOf(a) == u"Ch-1.a" && textOf(b) == u"b" && cache.get(u"Ch-1.a") == a,
+               "a kept BSTR is handed out again");
+  BSTR empty = cache.get(u"");
+  checks.check(empty && SysStringLen(empty) == 0 && cache.get(u"b") == b, "a third name takes the oldest one's place");
+  BSTR again = cache.get(u"Ch-1.a");
+  checks.check(textOf(again) == u"Ch-1.a" && cache.get(u"") == empty && textOf(cache.get(u"b")) == u"b",
+               "the dropped name is made anew, in the next oldest one's place");
+}
+
 std::string guidText(const GUID& g) {
   wchar_t text[64] = {};
   StringFromGUID2(g, text, 64);
@@ -73,6 +92,7 @@ std::string guidText(const GUID& g) {
 
 int wmain() {
   checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
+  bstrCache();
   struct Row {
     const wchar_t* progId;
     const wchar_t* event;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "com/bstr_cache.h"
 #include "com/by_name.h"
 
 namespace kw::win {
@@ -21,18 +22,20 @@ class GlobalAdapter final : public IGlobalObject {
   std::int32_t WriteValue(const String& name, const Variant& value) override {
     std::int32_t result = 0;
     Arguments args;
-    args.value(name).refVariant(value).refI4(result);
+    args.borrowed(names_.get(name)).refVariant(value).refI4(result);
     global_.call(L"WriteValue", args);
     return result;
   }
   Variant ReadValue(const String& name) override {
     Arguments args;
-    args.value(name);
+    args.borrowed(names_.get(name));
     return global_.value(L"ReadValue", args);
   }
 
  private:
   BoundObject global_;
+  // The same few variables are read every pass.
+  BstrCache names_;
 };
 
 // No member is called; the object is only held.

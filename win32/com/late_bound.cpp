@@ -45,6 +45,15 @@ Arguments& Arguments::value(StringView text) {
   return *this;
 }
 
+Arguments& Arguments::borrowed(BSTR text) {
+  VARIANTARG a;
+  VariantInit(&a);
+  a.vt = VT_BSTR;
+  a.bstrVal = text;
+  push(a);
+  return *this;
+}
+
 Arguments& Arguments::boolean(bool v) { return value(Variant::boolean(v)); }
 
 Arguments::Slot& Arguments::slot(Slot::Kind kind, void* target) {
@@ -102,7 +111,12 @@ Arguments& Arguments::refVariant(const Variant& v) {
 void Arguments::writeBack() {
   forEachSlot([](Slot& s) {
     switch (s.kind) {
-      case Slot::Kind::String: *static_cast<String*>(s.target) = fromBstr(s.text); break;
+      case Slot::Kind::String: {
+        // Into the caller's own storage: no new string when the text fits it.
+        auto text = reinterpret_cast<const char16_t*>(s.text);
+        static_cast<String*>(s.target)->assign(text ? text : u"", text ? SysStringLen(s.text) : 0);
+        break;
+      }
       case Slot::Kind::I2: *static_cast<std::int16_t*>(s.target) = s.i2; break;
       case Slot::Kind::I4: *static_cast<std::int32_t*>(s.target) = s.i4; break;
       case Slot::Kind::Double: *static_cast<double*>(s.target) = s.r8; break;

@@ -6,7 +6,7 @@
 #include <oaidl.h>
 
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <vector>
 
 #include "com/variants.h"
@@ -24,6 +24,8 @@ class Arguments {
 
   Arguments& value(const Variant& v);
   Arguments& value(StringView text);
+  // A text passed by value whose BSTR the caller keeps alive over the call.
+  Arguments& borrowed(BSTR text);
   Arguments& boolean(bool v);
   Arguments& refString(String& text);
   Arguments& refI2(std::int16_t& v);
@@ -62,7 +64,8 @@ class Arguments {
   Arguments& reference(VARTYPE type, void* storage);
 
   // A call's few arguments need no allocation of their own; a slot never
-  // moves once made, since references point into it.
+  // moves once made, since references point into it. A list, since an
+  // empty deque allocates already.
   static constexpr std::size_t kInline = 6;
   void push(const VARIANTARG& arg);
   VARIANTARG argsInline_[kInline];
@@ -70,7 +73,7 @@ class Arguments {
   std::size_t count_ = 0;
   Slot inline_[kInline];
   std::size_t inlineUsed_ = 0;
-  std::deque<Slot> more_;
+  std::list<Slot> more_;
 };
 
 DISPID dispatchId(IDispatch* object, const wchar_t* name);
