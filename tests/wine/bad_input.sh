@@ -20,7 +20,7 @@ for row in "${cases[@]}"; do
   rm -f "$BIN/ErrMessage.log"
   printf "[Components]\r\n$entries\r\n" >"$ini"
   echo "# $what"
-  wine "$(winpath "$BIN/host_test.exe")" --missing-server >"$KW_WINE_ROOT/bad_input.out" 2>&1
+  "$WINE" "$(winpath "$BIN/host_test.exe")" --missing-server >"$KW_WINE_ROOT/bad_input.out" 2>&1
   rc=$?
   grep -v '^ok - ' "$KW_WINE_ROOT/bad_input.out"
   check "$what: the host program passes its checks" test "$rc" -eq 0

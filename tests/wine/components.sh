@@ -19,7 +19,7 @@ check "the other variable server is registered" register VSXServerAlt.dll
 check "the other language kit is registered" register HmiLanguageAlt.dll
 printf '[Components]\r\nGlobalObject=PlantVars.VSXGlobal\r\nServer=PlantVars.VSXServer\r\nStation=PlantVars.VSXStation\r\nDataAccess=PlantVars.VSXDataAccess\r\nLanguageSelector=PlantTexts.HmiLangSelect\r\n' >"$ini"
 
-wine "$(winpath "$BIN/host_test.exe")" --global PlantVars.VSXGlobal --selector PlantTexts.HmiLangSelect
+"$WINE" "$(winpath "$BIN/host_test.exe")" --global PlantVars.VSXGlobal --selector PlantTexts.HmiLangSelect
 rc=$?
 check "the container test passes against the other set" test "$rc" -eq 0
 if [ -s "$BIN/ErrMessage.log" ]; then

@@ -2,4 +2,4 @@
 # The three ways to an outside object's event interface.
 set -u
 . "$(dirname "$0")/env.sh"
-wine "$(winpath "$BIN/event_interface_test.exe")"
+"$WINE" "$(winpath "$BIN/event_interface_test.exe")"

@@ -2,4 +2,4 @@
 # The module-wide state across a rebuilt screen and until DllCanUnloadNow.
 set -u
 . "$(dirname "$0")/env.sh"
-wine "$(winpath "$BIN/module_state_test.exe")"
+"$WINE" "$(winpath "$BIN/module_state_test.exe")"

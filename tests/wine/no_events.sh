@@ -2,4 +2,4 @@
 # Outside objects without an event interface: the control goes on, its log says so once.
 set -u
 . "$(dirname "$0")/env.sh"
-wine "$(winpath "$BIN/no_events_test.exe")"
+"$WINE" "$(winpath "$BIN/no_events_test.exe")"
