@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "check.h"
+#include "dispatch.h"
 
 using Microsoft::WRL::ComPtr;
 using kwtest::format;
@@ -238,18 +239,6 @@ std::string describe(const Figures& f) {
 
 // ---- Late-bound calls on the simulation's global object.
 
-HRESULT invoke(IDispatch* object, const wchar_t* name, WORD kind, std::vector<VARIANT> args, VARIANT* result) {
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(hr)) return hr;
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPID put = DISPID_PROPERTYPUT;
-  DISPPARAMS params{reversed.data(), kind == DISPATCH_PROPERTYPUT ? &put : nullptr, static_cast<UINT>(reversed.size()),
-                    kind == DISPATCH_PROPERTYPUT ? 1u : 0u};
-  return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, nullptr, nullptr);
-}
-
 VARIANT text(const wchar_t* value) {
   VARIANT v;
   VariantInit(&v);
@@ -257,34 +246,25 @@ VARIANT text(const wchar_t* value) {
   v.bstrVal = SysAllocString(value);
   return v;
 }
-VARIANT i4(LONG value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
-}
 
 class Plant {
  public:
   bool open() {
-    CLSID clsid;
-    if (FAILED(CLSIDFromProgID(L"VSXServerLib.VSXGlobal", &clsid))) return false;
-    return SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                      reinterpret_cast<void**>(global_.GetAddressOf())));
+    global_ = kwtest::createByName(L"VSXServerLib.VSXGlobal");
+    return global_ != nullptr;
   }
-  void fail(const wchar_t* operation, LONG times) { call(L"SimFail", DISPATCH_METHOD, {text(operation), i4(times)}); }
+  void fail(const wchar_t* operation, LONG times) { call(L"SimFail", DISPATCH_METHOD, {text(operation), kwtest::i4(times)}); }
   void heal(const wchar_t* operation) { call(L"SimHeal", DISPATCH_METHOD, {text(operation)}); }
   LONG live(const wchar_t* kind) { return number(call(L"SimLiveObjects", DISPATCH_METHOD, {text(kind)})); }
   LONG plc(const wchar_t* name) { return number(call(L"SimPlcValue", DISPATCH_PROPERTYGET, {text(name)})); }
-  void setPlc(const wchar_t* name, LONG value) { call(L"SimPlcValue", DISPATCH_PROPERTYPUT, {text(name), i4(value)}); }
-  void setStationStatus(LONG status) { call(L"SimStationStatus", DISPATCH_PROPERTYPUT, {i4(status)}); }
+  void setPlc(const wchar_t* name, LONG value) { call(L"SimPlcValue", DISPATCH_PROPERTYPUT, {text(name), kwtest::i4(value)}); }
+  void setStationStatus(LONG status) { call(L"SimStationStatus", DISPATCH_PROPERTYPUT, {kwtest::i4(status)}); }
 
  private:
   VARIANT call(const wchar_t* name, WORD kind, std::vector<VARIANT> args) {
     VARIANT result;
     VariantInit(&result);
-    invoke(global_.Get(), name, kind, args, kind == DISPATCH_PROPERTYPUT ? nullptr : &result);
+    kwtest::invokeByName(global_.Get(), name, kind, args, &result);
     for (auto& a : args) VariantClear(&a);
     return result;
   }
@@ -324,17 +304,7 @@ HRESULT callInit(IDispatch* control) {
   short number = 7;
   short current = 1;
   BSTR name = SysAllocString(L"Pack");
-  VARIANT a[4];
-  for (auto& v : a) VariantInit(&v);
-  a[0].vt = VT_BYREF | VT_I2;
-  a[0].piVal = &number;
-  a[1].vt = VT_BYREF | VT_I2;
-  a[1].piVal = &current;
-  a[2].vt = VT_BYREF | VT_BSTR;
-  a[2].pbstrVal = &name;
-  a[3].vt = VT_BOOL;
-  a[3].boolVal = VARIANT_TRUE;
-  HRESULT hr = invoke(control, L"Init", DISPATCH_PROPERTYPUT, {a[0], a[1], a[2], a[3]}, nullptr);
+  HRESULT hr = kwtest::callInit(control, number, current, name);
   SysFreeString(name);
   return hr;
 }
