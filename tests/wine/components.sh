@@ -22,12 +22,7 @@ printf '[Components]\r\nGlobalObject=PlantVars.VSXGlobal\r\nServer=PlantVars.VSX
 "$WINE" "$(winpath "$BIN/host_test.exe")" --global PlantVars.VSXGlobal --selector PlantTexts.HmiLangSelect
 rc=$?
 check "the container test passes against the other set" test "$rc" -eq 0
-if [ -s "$BIN/ErrMessage.log" ]; then
-  notok "no unexpected error was reported; the reports:"
-  cat "$BIN/ErrMessage.log"
-else
-  ok "no unexpected error was reported"
-fi
+no_reports "$BIN"
 
 check "the other variable server is unregistered" unregister VSXServerAlt.dll
 check "the other language kit is unregistered" unregister HmiLanguageAlt.dll

@@ -95,3 +95,13 @@ check() {  # check "what" command...
   shift
   if "$@"; then ok "$what"; else notok "$what"; fi
 }
+
+# The stand-in error component writes every report to ErrMessage.log beside it.
+no_reports() {  # no_reports <folder>
+  if [ -s "$1/ErrMessage.log" ]; then
+    notok "no unexpected error was reported; the reports:"
+    cat "$1/ErrMessage.log"
+  else
+    ok "no unexpected error was reported"
+  fi
+}
