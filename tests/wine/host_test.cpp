@@ -235,11 +235,15 @@ void CALLBACK closeEditor(HWND, UINT, UINT_PTR, DWORD) {
   if (closer.closed) return;
   HWND editor = FindWindowW(L"Notepad", nullptr);
   // Given up after a minute, so that the test ends even without an editor window.
-  if (!editor && GetTickCount() - closer.started < 60000) return;
+  bool late = GetTickCount() - closer.started >= 60000;
+  if (!editor && !late) return;
   if (editor) {
     wchar_t title[512] = {};
     GetWindowTextW(editor, title, 512);
     closer.seenTitle = title;
+    // The editor shows its window before it has opened the file (its title is
+    // "Untitled" then): on a busy machine the file's name comes later.
+    if (closer.seenTitle.find(L".log") == std::wstring::npos && !late) return;
     PostMessageW(editor, WM_CLOSE, 0, 0);
   }
   closer.closed = true;
