@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "check.h"
+#include "container.h"
 #include "dispatch.h"
 #include "files.h"
 #include "kw_ocr.h"
@@ -46,9 +47,6 @@ namespace {
 
 kwtest::Checks checks;
 
-using AtlAxWinInitFn = BOOL(WINAPI*)();
-using AtlAxCreateControlFn = HRESULT(WINAPI*)(LPCOLESTR, HWND, IStream*, IUnknown**);
-using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
 
 std::string narrow(const std::wstring& w) {
   std::string out;
@@ -265,13 +263,9 @@ int wmain(int argc, wchar_t** argv) {
 
   checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
 
-  HMODULE atl = LoadLibraryW(L"atl.dll");
-  auto axInit = reinterpret_cast<AtlAxWinInitFn>(GetProcAddress(atl, "AtlAxWinInit"));
-  auto axCreate = reinterpret_cast<AtlAxCreateControlFn>(GetProcAddress(atl, "AtlAxCreateControl"));
-  auto axGet = reinterpret_cast<AtlAxGetControlFn>(GetProcAddress(atl, "AtlAxGetControl"));
-  if (!checks.check(atl && axInit && axCreate && axGet, "atl.dll gives AtlAxWinInit, AtlAxCreateControl, AtlAxGetControl"))
+  kwtest::AtlContainer atl;
+  if (!checks.check(atl.load(), "atl.dll gives AtlAxWinInit, AtlAxCreateControl, AtlAxGetControl"))
     return checks.exitCode();
-  axInit();
 
   WNDCLASSW wc{};
   wc.lpfnWndProc = frameProc;
@@ -304,11 +298,11 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   ComPtr<IUnknown> container;
-  HRESULT hr = axCreate(L"KW_OCR.OCR", site, nullptr, &container);
+  HRESULT hr = atl.create(L"KW_OCR.OCR", site, nullptr, &container);
   if (!checks.check(SUCCEEDED(hr), "AtlAxCreateControl(\"KW_OCR.OCR\") hosts the control", format("0x%08lx", hr)))
     return checks.exitCode();
   ComPtr<IUnknown> unknown;
-  hr = axGet(site, &unknown);
+  hr = atl.get(site, &unknown);
   ComPtr<IDispatch> control;
   if (SUCCEEDED(hr)) unknown.As(&control);
   if (!checks.check(control != nullptr, "AtlAxGetControl gives the control's IDispatch", format("0x%08lx", hr)))

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "check.h"
+#include "container.h"
 #include "dispatch.h"
 
 using Microsoft::WRL::ComPtr;
@@ -281,10 +282,6 @@ class Plant {
 
 // ---- The container.
 
-using AtlAxWinInitFn = BOOL(WINAPI*)();
-using AtlAxCreateControlFn = HRESULT(WINAPI*)(LPCOLESTR, HWND, IStream*, IUnknown**);
-using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
-
 void pump() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -340,13 +337,9 @@ int wmain(int argc, wchar_t** argv) {
   const unsigned long long privateMargin = 256ull << 10;
 
   checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
-  HMODULE atl = LoadLibraryW(L"atl.dll");
-  auto axInit = reinterpret_cast<AtlAxWinInitFn>(GetProcAddress(atl, "AtlAxWinInit"));
-  auto axCreate = reinterpret_cast<AtlAxCreateControlFn>(GetProcAddress(atl, "AtlAxCreateControl"));
-  auto axGet = reinterpret_cast<AtlAxGetControlFn>(GetProcAddress(atl, "AtlAxGetControl"));
-  if (!checks.check(atl && axInit && axCreate && axGet, "atl.dll gives AtlAxWinInit, AtlAxCreateControl, AtlAxGetControl"))
+  kwtest::AtlContainer atl;
+  if (!checks.check(atl.load(), "atl.dll gives AtlAxWinInit, AtlAxCreateControl, AtlAxGetControl"))
     return checks.exitCode();
-  axInit();
 
   WNDCLASSW wc{};
   wc.lpfnWndProc = frameProc;
@@ -401,7 +394,7 @@ int wmain(int argc, wchar_t** argv) {
       ComPtr<IUnknown> container;
       ComPtr<IUnknown> unknown;
       ComPtr<IDispatch> control;
-      if (SUCCEEDED(axCreate(L"KW_OCR.OCR", site, nullptr, &container)) && SUCCEEDED(axGet(site, &unknown)))
+      if (SUCCEEDED(atl.create(L"KW_OCR.OCR", site, nullptr, &container)) && SUCCEEDED(atl.get(site, &unknown)))
         unknown.As(&control);
       if (!control || FAILED(callInit(control.Get()))) {
         ++hostFailures;
