@@ -47,7 +47,6 @@ namespace {
 
 kwtest::Checks checks;
 
-
 std::string narrow(const std::wstring& w) {
   std::string out;
   for (wchar_t c : w) out += c < 128 ? static_cast<char>(c) : '?';
