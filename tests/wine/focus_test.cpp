@@ -1,0 +1,319 @@
+// The control's focus and keyboard in a container of our own: UI
+// activation with OnUIActivate, SetActiveObject and OnFocus; Tab, Shift+Tab
+// and the arrows between the control's buttons and out to the container's
+// buttons; Enter and Space on a button; the other keys for the container's
+// control site, also inside the control's own message loop while the
+// log-file button waits for the editor; the verbs that activate in place
+// only, UI-deactivation, and a click or the focus arriving from outside.
+#include <windows.h>
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <wrl/client.h>
+
+#include <string>
+
+#include "check.h"
+#include "dispatch.h"
+#include "files.h"
+#include "ole_container.h"
+#include "plant.h"
+#include "surface/control_ids.h"
+
+using Microsoft::WRL::ComPtr;
+using kwtest::format;
+using kwtest::OleContainer;
+
+namespace {
+
+kwtest::Checks checks;
+
+const std::wstring kState = L"Ch-1.Pack_T_OCR<.mPack_ocr_zustand7>";
+
+std::string narrow(const std::wstring& w) {
+  std::string out;
+  for (wchar_t c : w) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+std::wstring text(HWND window) {
+  wchar_t buffer[256] = {};
+  if (window) GetWindowTextW(window, buffer, 256);
+  return buffer;
+}
+
+// The window with the focus by the name the checks use.
+std::string focusName(OleContainer& c) {
+  HWND focus = GetFocus();
+  if (!focus) return "none";
+  if (focus == c.before()) return "before";
+  if (focus == c.after()) return "after";
+  HWND surface = c.controlWindow();
+  if (focus == surface) return "surface";
+  struct Named {
+    int id;
+    const char* name;
+  };
+  for (Named n : {Named{kw::win::ids::kCommandReset, "reset"}, Named{kw::win::ids::kCommandLevel, "level"},
+                  Named{kw::win::ids::kCommandLogFile, "logfile"}, Named{kw::win::ids::kCommandTest, "test"}})
+    if (surface && focus == GetDlgItem(surface, n.id)) return n.name;
+  return "another window";
+}
+
+std::string counts(const OleContainer::Log& l) {
+  return format("OnFocus(TRUE) %d, OnFocus(FALSE) %d, OnUIActivate %d, OnUIDeactivate %d, SetActiveObject %d/%d null",
+                l.onFocusTrue, l.onFocusFalse, l.onUIActivate, l.onUIDeactivate, l.setActiveObject,
+                l.setActiveObjectNull);
+}
+
+// What the timer sees while the log-file button waits for the editor: it
+// runs inside the control's own message loop.
+struct InsideWait {
+  OleContainer* container = nullptr;
+  int phase = 0;
+  DWORD started = 0;
+  std::wstring editorTitle;
+  std::string focusAfterArrow;
+  int siteCallsBefore = 0;
+  int siteCallsAfter = 0;
+  bool done = false;
+};
+InsideWait inside;
+
+void CALLBACK duringWait(HWND, UINT, UINT_PTR, DWORD) {
+  if (inside.done) return;
+  OleContainer& c = *inside.container;
+  HWND surface = c.controlWindow();
+  HWND editor = FindWindowW(L"Notepad", nullptr);
+  bool late = GetTickCount() - inside.started >= 60000;
+  switch (inside.phase) {
+    case 0: {
+      if (!editor && !late) return;
+      if (editor) inside.editorTitle = text(editor);
+      // The editor opens its file after showing its window.
+      if (inside.editorTitle.find(L".log") == std::wstring::npos && !late) return;
+      SetFocus(GetDlgItem(surface, kw::win::ids::kCommandLogFile));
+      PostMessageW(GetFocus(), WM_KEYDOWN, VK_LEFT, 1);
+      inside.phase = 1;
+      return;
+    }
+    case 1:
+      inside.focusAfterArrow = focusName(c);
+      inside.siteCallsBefore = c.log().siteTranslateAccelerator;
+      PostMessageW(GetFocus(), WM_KEYDOWN, VK_F2, 1);
+      inside.phase = 2;
+      return;
+    default:
+      inside.siteCallsAfter = c.log().siteTranslateAccelerator;
+      if (editor) PostMessageW(editor, WM_CLOSE, 0, 0);
+      inside.done = true;
+      return;
+  }
+}
+
+void keyboardInAUiActiveControl(kwtest::Plant& plant, const std::wstring& ini, const std::wstring& logFile) {
+  OleContainer c;
+  HRESULT hr = c.create(L"KW_OCR.OCR", {});
+  if (!checks.check(SUCCEEDED(hr) && c.controlWindow(), "the container creates the control and UI-activates it",
+                    format("0x%08lx", hr)))
+    return;
+  HWND surface = c.controlWindow();
+  HWND reset = GetDlgItem(surface, kw::win::ids::kCommandReset);
+  HWND level = GetDlgItem(surface, kw::win::ids::kCommandLevel);
+  const OleContainer::Log& log = c.log();
+  checks.check(log.onUIActivate == 1 && log.setActiveObject == 1 && log.onFocusTrue == 1 && log.onFocusFalse == 0,
+               "OLEIVERB_UIACTIVATE: OnUIActivate, SetActiveObject with the control, OnFocus(TRUE), once each",
+               counts(log));
+  // The test button is hidden and the reset disabled before the first pass.
+  checks.check(focusName(c) == "level", "the focus is on the first enabled visible button", focusName(c));
+
+  short number = 7, current = 1;
+  BSTR name = SysAllocString(L"Pack");
+  hr = kwtest::callInit(c.dispatch(), number, current, name);
+  SysFreeString(name);
+  checks.check(SUCCEEDED(hr), "Init(7, 1, \"Pack\")", format("0x%08lx", hr));
+  if (!checks.check(c.pumpUntil([&] { return plant.plcI2(kState) == 3 && IsWindowEnabled(reset); }, 20000),
+                    "the cycle reaches PLC state 3 and enables the reset button", format("%d", plant.plcI2(kState))))
+    return;
+
+  // From the container's button before the control round through it and back.
+  SetFocus(c.before());
+  struct Step {
+    UINT key;
+    bool shift;
+    const char* expected;
+  };
+  const Step steps[] = {
+      {VK_TAB, false, "reset"},     {VK_TAB, false, "level"},     {VK_TAB, false, "logfile"},
+      {VK_TAB, false, "after"},     {VK_TAB, true, "logfile"},    {VK_TAB, true, "level"},
+      {VK_TAB, true, "reset"},      {VK_TAB, true, "before"},     {VK_TAB, false, "reset"},
+      {VK_RIGHT, false, "level"},   {VK_DOWN, false, "logfile"},  {VK_RIGHT, false, "reset"},
+      {VK_LEFT, false, "logfile"},  {VK_UP, false, "level"},
+  };
+  std::string path = focusName(c);
+  std::string expectedPath = "before";
+  for (const Step& s : steps) {
+    c.sendKey(s.key, s.shift);
+    path += std::string(" ") + (s.shift ? "shift+" : "") + (s.key == VK_TAB ? "tab" : "arrow") + ">" + focusName(c);
+    expectedPath += std::string(" ") + (s.shift ? "shift+" : "") + (s.key == VK_TAB ? "tab" : "arrow") + ">" +
+                    s.expected;
+  }
+  checks.check(path == expectedPath, "Tab, Shift+Tab and the arrows move through the buttons and out to the container",
+               path);
+  // In at the start, out to before, in, out to after, in, out to before, in.
+  checks.check(log.onFocusTrue == 4 && log.onFocusFalse == 3,
+               "OnFocus(FALSE) each time the focus left the control, OnFocus(TRUE) each time it came back, none inside it",
+               counts(log));
+  checks.check(log.onUIActivate == 1, "the control stays the active object: no second OnUIActivate", counts(log));
+
+  // Space clicks the level button through the button's own handling.
+  int siteCalls = log.siteTranslateAccelerator;
+  c.sendKey(VK_SPACE);
+  checks.check(text(level) == L"1" && GetPrivateProfileIntW(L"General", L"LogfileLevel", -1, ini.c_str()) == 1,
+               "Space on the level button steps the level to 1 and stores it", narrow(text(level)));
+  c.sendKey('A');
+  checks.check(log.siteTranslateAccelerator > siteCalls,
+               "a key the control does not use goes to IOleControlSite::TranslateAccelerator",
+               format("%d calls before, %d after", siteCalls, log.siteTranslateAccelerator));
+
+  // Enter on the reset button is its click: logged, the button disabled,
+  // the focus passed on to the next button instead of being lost.
+  SetFocus(reset);
+  int focusLeft = log.onFocusFalse;
+  std::string before = kwtest::readFile(logFile);
+  c.sendKey(VK_RETURN);
+  std::string after = kwtest::readFile(logFile);
+  checks.check(after.size() > before.size() && after.find("; Reset\r\n", before.size()) != std::string::npos,
+               "Enter on the reset button clicks it: the reset is logged");
+  checks.check(IsWindowEnabled(reset) == FALSE && focusName(c) == "level" && log.onFocusFalse == focusLeft,
+               "the reset disables its button and the focus goes on to the level button, inside the control",
+               focusName(c) + ", " + counts(log));
+  checks.check(c.pumpUntil([&] { return plant.plcI2(kState) == 3; }, 20000), "after the reset the cycle is back at 3",
+               format("%d", plant.plcI2(kState)));
+
+  // The control's own loop, while the log-file button waits for the editor,
+  // gives the keys to the control's navigation and to the container.
+  inside.container = &c;
+  inside.started = GetTickCount();
+  UINT_PTR timer = SetTimer(nullptr, 0, 250, duringWait);
+  SetFocus(GetDlgItem(surface, kw::win::ids::kCommandLogFile));
+  c.sendKey(VK_RETURN);
+  c.pumpUntil([] { return inside.done; }, 70000);
+  KillTimer(nullptr, timer);
+  c.pumpFor(200);
+  if (checks.check(inside.editorTitle.find(L"OCR-Pack_7.log") != std::wstring::npos,
+                   "Enter on the log-file button opens the log in the system folder's editor",
+                   narrow(inside.editorTitle))) {
+    checks.check(inside.focusAfterArrow == "level", "inside the control's own loop an arrow moves the focus",
+                 inside.focusAfterArrow);
+    checks.check(inside.siteCallsAfter > inside.siteCallsBefore,
+                 "inside the control's own loop another key reaches IOleControlSite::TranslateAccelerator",
+                 format("%d calls before, %d after", inside.siteCallsBefore, inside.siteCallsAfter));
+  }
+
+  hr = kwtest::callTerminate(c.dispatch());
+  checks.check(SUCCEEDED(hr) && plant.plcI2(kState) == 0, "Terminate brings the PLC state to 0",
+               format("0x%08lx, %d", hr, plant.plcI2(kState)));
+  int uiDeactivated = log.onUIDeactivate;
+  int nulls = log.setActiveObjectNull;
+  c.close();
+  checks.check(log.onUIDeactivate == uiDeactivated + 1 && log.setActiveObjectNull == nulls + 1,
+               "closing the container UI-deactivates the control first", counts(log));
+}
+
+void activationVerbs() {
+  OleContainer c;
+  OleContainer::Options options;
+  options.inPlaceOnly = true;
+  HRESULT hr = c.create(L"KW_OCR.OCR", options);
+  if (!checks.check(SUCCEEDED(hr) && c.controlWindow(), "OLEIVERB_INPLACEACTIVATE activates the control in place",
+                    format("0x%08lx", hr)))
+    return;
+  SetFocus(c.before());
+  c.pumpFor(50);
+  const OleContainer::Log& log = c.log();
+  checks.check(log.onInPlaceActivate == 1 && log.onUIActivate == 0 && log.setActiveObject == 0 &&
+                   log.onFocusTrue == 0 && focusName(c) == "before",
+               "in place only: no OnUIActivate, no SetActiveObject, the focus stays with the container",
+               counts(log) + ", focus " + focusName(c));
+
+  struct Verb {
+    LONG verb;
+    HRESULT expected;
+    const char* what;
+  };
+  // Each starts from a UI-deactivated control with the focus outside it.
+  const Verb verbs[] = {{OLEIVERB_UIACTIVATE, S_OK, "OLEIVERB_UIACTIVATE"},
+                        {OLEIVERB_PRIMARY, S_OK, "OLEIVERB_PRIMARY"},
+                        {7, OLEOBJ_S_INVALIDVERB, "an unknown positive verb (7), as the primary verb"}};
+  for (const Verb& v : verbs) {
+    int uiActivated = log.onUIActivate;
+    int focused = log.onFocusTrue;
+    hr = c.doVerb(v.verb);
+    c.pumpFor(30);
+    checks.check(hr == v.expected && log.onUIActivate == uiActivated + 1 && log.onFocusTrue == focused + 1 &&
+                     focusName(c) == "level",
+                 std::string(v.what) + " UI-activates the control and puts the focus on its first button",
+                 format("0x%08lx, ", hr) + counts(log) + ", focus " + focusName(c));
+    ComPtr<IOleInPlaceObject> inPlace;
+    c.control()->QueryInterface(IID_PPV_ARGS(&inPlace));
+    int uiDeactivated = log.onUIDeactivate;
+    int nulls = log.setActiveObjectNull;
+    hr = inPlace ? inPlace->UIDeactivate() : E_NOINTERFACE;
+    checks.check(SUCCEEDED(hr) && log.onUIDeactivate == uiDeactivated + 1 && log.setActiveObjectNull == nulls + 1,
+                 "UIDeactivate: SetActiveObject(nullptr) and OnUIDeactivate", counts(log));
+    SetFocus(c.before());
+    c.pumpFor(30);
+  }
+  hr = c.doVerb(-99);
+  checks.check(hr == E_NOTIMPL, "an unknown negative verb is E_NOTIMPL", format("0x%08lx", hr));
+
+  // The focus set on the control's window from outside goes on to its
+  // first button and UI-activates it.
+  int uiActivated = log.onUIActivate;
+  SetFocus(c.controlWindow());
+  c.pumpFor(30);
+  checks.check(focusName(c) == "level" && log.onUIActivate == uiActivated + 1,
+               "the focus arriving in the control's window UI-activates it and goes on to the first button",
+               focusName(c) + ", " + counts(log));
+  ComPtr<IOleInPlaceObject> inPlace;
+  c.control()->QueryInterface(IID_PPV_ARGS(&inPlace));
+  if (inPlace) inPlace->UIDeactivate();
+  SetFocus(c.before());
+
+  // A click into the control: the mouse activation reaches the surface
+  // through the button's default handling.
+  uiActivated = log.onUIActivate;
+  HWND logFile = GetDlgItem(c.controlWindow(), kw::win::ids::kCommandLogFile);
+  SendMessageW(logFile, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(c.frame()), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  checks.check(log.onUIActivate == uiActivated + 1 && log.setActiveObject > 0,
+               "a click into the control (WM_MOUSEACTIVATE) UI-activates it", counts(log));
+}
+
+}  // namespace
+
+int wmain() {
+  checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
+  kwtest::Plant plant;
+  if (!checks.check(plant.open(L"VSXServerLib.VSXGlobal"), "the simulated server's global object is created"))
+    return checks.exitCode();
+  plant.setStationStatus(1);
+  plant.setTemplate(L"Pack_OCR_7\\OcrCodeTemplate", L"T11\r\nT12\r\nT13", L"T21\r\nT22");
+
+  const std::wstring bin = kwtest::programFolder();
+  const std::wstring ini = bin + L"\\KW_OCR.ini";
+  const std::wstring logFolder = bin + L"\\focus log";
+  const std::wstring logFile = logFolder + L"\\OCR-Pack_7.log";
+  CreateDirectoryW(logFolder.c_str(), nullptr);
+  DeleteFileW(logFile.c_str());
+  WritePrivateProfileStringW(L"General", L"LogfilePath", logFolder.c_str(), ini.c_str());
+  WritePrivateProfileStringW(L"General", L"LogfileLevel", L"0", ini.c_str());
+
+  keyboardInAUiActiveControl(plant, ini, logFile);
+  activationVerbs();
+
+  WritePrivateProfileStringW(L"General", L"LogfilePath", nullptr, ini.c_str());
+  WritePrivateProfileStringW(L"General", L"LogfileLevel", nullptr, ini.c_str());
+  OleUninitialize();
+  return checks.exitCode();
+}
