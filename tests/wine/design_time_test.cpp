@@ -12,31 +12,24 @@
 
 #include "check.h"
 #include "dispatch.h"
-#include "files.h"
 #include "ole_container.h"
-#include "plant.h"
+#include "station.h"
 #include "surface/control_ids.h"
 
 using kwtest::format;
+using kwtest::narrow;
 using kwtest::OleContainer;
 
 namespace {
 
 kwtest::Checks checks;
 
-const std::wstring kState = L"Ch-1.Pack_T_OCR<.mPack_ocr_zustand7>";
-
-std::string narrow(const std::wstring& w) {
-  std::string out;
-  for (wchar_t c : w) out += c < 128 ? static_cast<char>(c) : '?';
-  return out;
-}
-
 std::wstring text(HWND window) {
   wchar_t buffer[256] = {};
   if (window) GetWindowTextW(window, buffer, 256);
   return buffer;
 }
+
 
 // Every call the simulated server has had, one a line, through a global
 // object held throughout (its release would be a line).
@@ -53,23 +46,13 @@ std::wstring history(IDispatch* global) {
 
 int wmain() {
   checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
-  kwtest::Plant plant;
-  if (!checks.check(plant.open(L"VSXServerLib.VSXGlobal"), "the simulated server's global object is created"))
-    return checks.exitCode();
-  plant.setStationStatus(1);
-  plant.setTemplate(L"Pack_OCR_7\\OcrCodeTemplate", L"T11\r\nT12\r\nT13", L"T21\r\nT22");
-
-  const std::wstring bin = kwtest::programFolder();
-  const std::wstring ini = bin + L"\\KW_OCR.ini";
-  const std::wstring logFolder = bin + L"\\design log";
-  const std::wstring logFile = logFolder + L"\\OCR-Pack_7.log";
-  CreateDirectoryW(logFolder.c_str(), nullptr);
-  DeleteFileW(logFile.c_str());
-  WritePrivateProfileStringW(L"General", L"LogfilePath", logFolder.c_str(), ini.c_str());
-  WritePrivateProfileStringW(L"General", L"LogfileLevel", L"0", ini.c_str());
-  auto storedLevel = [&] { return GetPrivateProfileIntW(L"General", L"LogfileLevel", -1, ini.c_str()); };
-
   {
+    kwtest::Station station;
+    if (!checks.check(station.open(L"design log"), "the simulated server's global object is created"))
+      return checks.exitCode();
+    kwtest::Plant& plant = station.plant;
+    const std::wstring& logFile = station.logFile;
+    auto storedLevel = [&] { return station.storedLevel(); };
     Microsoft::WRL::ComPtr<IDispatch> simulation = kwtest::createByName(L"VSXServerLib.VSXGlobal");
     auto history = [&] { return ::history(simulation.Get()); };
     OleContainer c;
@@ -104,15 +87,15 @@ int wmain() {
                  narrow(text(level)) + format(", stored %d", storedLevel()));
     checks.check(FindWindowW(L"Notepad", nullptr) == nullptr, "a click on the log-file button starts no editor");
     checks.check(GetFileAttributesW(logFile.c_str()) == INVALID_FILE_ATTRIBUTES, "nothing is logged");
-    checks.check(history() == historyBefore && plant.plcI2(kState) == -32768,
+    checks.check(history() == historyBefore && station.state() == -32768,
                  "no pass runs: the server has not been called", narrow(history().substr(historyBefore.size())));
 
     // The container runs: the held Init runs with its arguments.
     c.setUserMode(true);
     checks.check(text(level) == L"0", "in run mode the held Init has run: the level button shows level 0",
                  narrow(text(level)));
-    checks.check(c.pumpUntil([&] { return plant.plcI2(kState) == 3; }, 20000), "and the cycle reaches PLC state 3",
-                 format("%d", plant.plcI2(kState)));
+    checks.check(c.pumpUntil([&] { return station.state() == 3; }, 20000), "and the cycle reaches PLC state 3",
+                 format("%d", station.state()));
     SendMessageW(level, BM_CLICK, 0, 0);
     checks.check(text(level) == L"1" && storedLevel() == 1, "a click on the level button now steps and stores the level",
                  narrow(text(level)) + format(", stored %d", storedLevel()));
@@ -132,12 +115,9 @@ int wmain() {
                  format("%ld, %ld, %ld calls of ErrorStatus", calls, held, resumed));
 
     hr = kwtest::callTerminate(c.dispatch());
-    checks.check(SUCCEEDED(hr) && plant.plcI2(kState) == 0, "Terminate brings the PLC state to 0",
-                 format("0x%08lx, %d", hr, plant.plcI2(kState)));
+    checks.check(SUCCEEDED(hr) && station.state() == 0, "Terminate brings the PLC state to 0",
+                 format("0x%08lx, %d", hr, station.state()));
   }
-
-  WritePrivateProfileStringW(L"General", L"LogfilePath", nullptr, ini.c_str());
-  WritePrivateProfileStringW(L"General", L"LogfileLevel", nullptr, ini.c_str());
   OleUninitialize();
   return checks.exitCode();
 }

@@ -15,32 +15,25 @@
 
 #include "check.h"
 #include "dispatch.h"
-#include "files.h"
 #include "ole_container.h"
-#include "plant.h"
+#include "station.h"
 #include "surface/control_ids.h"
 
 using Microsoft::WRL::ComPtr;
 using kwtest::format;
+using kwtest::narrow;
 using kwtest::OleContainer;
 
 namespace {
 
 kwtest::Checks checks;
 
-const std::wstring kState = L"Ch-1.Pack_T_OCR<.mPack_ocr_zustand7>";
-
-std::string narrow(const std::wstring& w) {
-  std::string out;
-  for (wchar_t c : w) out += c < 128 ? static_cast<char>(c) : '?';
-  return out;
-}
-
 std::wstring text(HWND window) {
   wchar_t buffer[256] = {};
   if (window) GetWindowTextW(window, buffer, 256);
   return buffer;
 }
+
 
 // The window with the focus by the name the checks use.
 std::string focusName(OleContainer& c) {
@@ -111,7 +104,7 @@ void CALLBACK duringWait(HWND, UINT, UINT_PTR, DWORD) {
   }
 }
 
-void keyboardInAUiActiveControl(kwtest::Plant& plant, const std::wstring& ini, const std::wstring& logFile) {
+void keyboardInAUiActiveControl(kwtest::Station& station) {
   OleContainer c;
   HRESULT hr = c.create(L"KW_OCR.OCR", {});
   if (!checks.check(SUCCEEDED(hr) && c.controlWindow(), "the container creates the control and UI-activates it",
@@ -132,8 +125,8 @@ void keyboardInAUiActiveControl(kwtest::Plant& plant, const std::wstring& ini, c
   hr = kwtest::callInit(c.dispatch(), number, current, name);
   SysFreeString(name);
   checks.check(SUCCEEDED(hr), "Init(7, 1, \"Pack\")", format("0x%08lx", hr));
-  if (!checks.check(c.pumpUntil([&] { return plant.plcI2(kState) == 3 && IsWindowEnabled(reset); }, 20000),
-                    "the cycle reaches PLC state 3 and enables the reset button", format("%d", plant.plcI2(kState))))
+  if (!checks.check(c.pumpUntil([&] { return station.state() == 3 && IsWindowEnabled(reset); }, 20000),
+                    "the cycle reaches PLC state 3 and enables the reset button", format("%d", station.state())))
     return;
 
   // From the container's button before the control round through it and back.
@@ -169,7 +162,7 @@ void keyboardInAUiActiveControl(kwtest::Plant& plant, const std::wstring& ini, c
   // Space clicks the level button through the button's own handling.
   int siteCalls = log.siteTranslateAccelerator;
   c.sendKey(VK_SPACE);
-  checks.check(text(level) == L"1" && GetPrivateProfileIntW(L"General", L"LogfileLevel", -1, ini.c_str()) == 1,
+  checks.check(text(level) == L"1" && station.storedLevel() == 1,
                "Space on the level button steps the level to 1 and stores it", narrow(text(level)));
   c.sendKey('A');
   checks.check(log.siteTranslateAccelerator > siteCalls,
@@ -180,16 +173,16 @@ void keyboardInAUiActiveControl(kwtest::Plant& plant, const std::wstring& ini, c
   // the focus passed on to the next button instead of being lost.
   SetFocus(reset);
   int focusLeft = log.onFocusFalse;
-  std::string before = kwtest::readFile(logFile);
+  std::string before = kwtest::readFile(station.logFile);
   c.sendKey(VK_RETURN);
-  std::string after = kwtest::readFile(logFile);
+  std::string after = kwtest::readFile(station.logFile);
   checks.check(after.size() > before.size() && after.find("; Reset\r\n", before.size()) != std::string::npos,
                "Enter on the reset button clicks it: the reset is logged");
   checks.check(IsWindowEnabled(reset) == FALSE && focusName(c) == "level" && log.onFocusFalse == focusLeft,
                "the reset disables its button and the focus goes on to the level button, inside the control",
                focusName(c) + ", " + counts(log));
-  checks.check(c.pumpUntil([&] { return plant.plcI2(kState) == 3; }, 20000), "after the reset the cycle is back at 3",
-               format("%d", plant.plcI2(kState)));
+  checks.check(c.pumpUntil([&] { return station.state() == 3; }, 20000), "after the reset the cycle is back at 3",
+               format("%d", station.state()));
 
   // The control's own loop, while the log-file button waits for the editor,
   // gives the keys to the control's navigation and to the container.
@@ -212,8 +205,8 @@ void keyboardInAUiActiveControl(kwtest::Plant& plant, const std::wstring& ini, c
   }
 
   hr = kwtest::callTerminate(c.dispatch());
-  checks.check(SUCCEEDED(hr) && plant.plcI2(kState) == 0, "Terminate brings the PLC state to 0",
-               format("0x%08lx, %d", hr, plant.plcI2(kState)));
+  checks.check(SUCCEEDED(hr) && station.state() == 0, "Terminate brings the PLC state to 0",
+               format("0x%08lx, %d", hr, station.state()));
   int uiDeactivated = log.onUIDeactivate;
   int nulls = log.setActiveObjectNull;
   c.close();
@@ -288,32 +281,23 @@ void activationVerbs() {
   SendMessageW(logFile, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(c.frame()), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
   checks.check(log.onUIActivate == uiActivated + 1 && log.setActiveObject > 0,
                "a click into the control (WM_MOUSEACTIVATE) UI-activates it", counts(log));
+  int uiDeactivated = log.onUIDeactivate;
+  hr = c.doVerb(OLEIVERB_HIDE);
+  checks.check(SUCCEEDED(hr) && log.onUIDeactivate == uiDeactivated + 1 && !IsWindowVisible(c.controlWindow()),
+               "OLEIVERB_HIDE UI-deactivates the control and hides it", format("0x%08lx, ", hr) + counts(log));
 }
 
 }  // namespace
 
 int wmain() {
   checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
-  kwtest::Plant plant;
-  if (!checks.check(plant.open(L"VSXServerLib.VSXGlobal"), "the simulated server's global object is created"))
-    return checks.exitCode();
-  plant.setStationStatus(1);
-  plant.setTemplate(L"Pack_OCR_7\\OcrCodeTemplate", L"T11\r\nT12\r\nT13", L"T21\r\nT22");
-
-  const std::wstring bin = kwtest::programFolder();
-  const std::wstring ini = bin + L"\\KW_OCR.ini";
-  const std::wstring logFolder = bin + L"\\focus log";
-  const std::wstring logFile = logFolder + L"\\OCR-Pack_7.log";
-  CreateDirectoryW(logFolder.c_str(), nullptr);
-  DeleteFileW(logFile.c_str());
-  WritePrivateProfileStringW(L"General", L"LogfilePath", logFolder.c_str(), ini.c_str());
-  WritePrivateProfileStringW(L"General", L"LogfileLevel", L"0", ini.c_str());
-
-  keyboardInAUiActiveControl(plant, ini, logFile);
-  activationVerbs();
-
-  WritePrivateProfileStringW(L"General", L"LogfilePath", nullptr, ini.c_str());
-  WritePrivateProfileStringW(L"General", L"LogfileLevel", nullptr, ini.c_str());
+  {
+    kwtest::Station station;
+    if (!checks.check(station.open(L"focus log"), "the simulated server's global object is created"))
+      return checks.exitCode();
+    keyboardInAUiActiveControl(station);
+    activationVerbs();
+  }
   OleUninitialize();
   return checks.exitCode();
 }

@@ -46,6 +46,7 @@ HRESULT OleObject::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND par
     case OLEIVERB_INPLACEACTIVATE:
       return owner_.activateInPlace(site, parent, position);
     case OLEIVERB_HIDE:
+      owner_.uiDeactivate();
       if (owner_.window().hwnd()) ShowWindow(owner_.window().hwnd(), SW_HIDE);
       return S_OK;
     case OLEIVERB_DISCARDUNDOSTATE:
