@@ -59,6 +59,19 @@ std::string counts(const OleContainer::Log& l) {
                 l.setActiveObjectNull);
 }
 
+// The program file of the process that owns a window.
+std::wstring imageOf(HWND window) {
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (!process) return L"<cannot open the process>";
+  wchar_t path[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  std::wstring image = QueryFullProcessImageNameW(process, 0, path, &size) ? path : L"<no image name>";
+  CloseHandle(process);
+  return image;
+}
+
 // What the timer sees while the log-file button waits for the editor: it
 // runs inside the control's own message loop.
 struct InsideWait {
@@ -66,6 +79,7 @@ struct InsideWait {
   int phase = 0;
   DWORD started = 0;
   std::wstring editorTitle;
+  std::wstring editorImage;
   std::string focusAfterArrow;
   int siteCallsBefore = 0;
   int siteCallsAfter = 0;
@@ -82,7 +96,10 @@ void CALLBACK duringWait(HWND, UINT, UINT_PTR, DWORD) {
   switch (inside.phase) {
     case 0: {
       if (!editor && !late) return;
-      if (editor) inside.editorTitle = text(editor);
+      if (editor) {
+        inside.editorTitle = text(editor);
+        inside.editorImage = imageOf(editor);
+      }
       // The editor opens its file after showing its window.
       if (inside.editorTitle.find(L".log") == std::wstring::npos && !late) return;
       SetFocus(GetDlgItem(surface, kw::win::ids::kCommandLogFile));
@@ -194,9 +211,18 @@ void keyboardInAUiActiveControl(kwtest::Station& station) {
   c.pumpUntil([] { return inside.done; }, 70000);
   KillTimer(nullptr, timer);
   c.pumpFor(200);
+  // A 32-bit host's system folder is redirected to the WoW64 one.
+  wchar_t system[MAX_PATH] = {};
+  wchar_t wow64[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  GetSystemWow64DirectoryW(wow64, MAX_PATH);
+  auto isNotepadIn = [&](const wchar_t* folder) {
+    return folder[0] && lstrcmpiW(inside.editorImage.c_str(), (std::wstring(folder) + L"\\notepad.exe").c_str()) == 0;
+  };
+  checks.check(isNotepadIn(system) || (sizeof(void*) == 4 && isNotepadIn(wow64)),
+               "the log-file button starts notepad.exe of the system folder", narrow(inside.editorImage));
   if (checks.check(inside.editorTitle.find(L"OCR-Pack_7.log") != std::wstring::npos,
-                   "Enter on the log-file button opens the log in the system folder's editor",
-                   narrow(inside.editorTitle))) {
+                   "Enter on the log-file button opens the log in the editor", narrow(inside.editorTitle))) {
     checks.check(inside.focusAfterArrow == "level", "inside the control's own loop an arrow moves the focus",
                  inside.focusAfterArrow);
     checks.check(inside.siteCallsAfter > inside.siteCallsBefore,
