@@ -134,6 +134,8 @@ SIZE SurfaceWindow::naturalSize() {
 
 bool SurfaceWindow::create(HWND parent, const RECT& position) {
   if (window_) return true;
+  // A window the container destroyed may have taken the focus with it unannounced.
+  focusInside_ = false;
   if (!registerClasses(windowProc)) return false;
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, ids::kSurfaceClass, L"KW_OCR",
                             WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, position.left, position.top,
@@ -383,10 +385,12 @@ LRESULT SurfaceWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_SETFOCUS: {
-      focusMoved(reinterpret_cast<HWND>(wParam), true);
       // The surface itself takes no keys: the focus goes on to a button.
-      HWND first = window_ && GetFocus() == window_ ? nextButton(nullptr, false, false) : nullptr;
-      if (first) SetFocus(first);
+      // Found first: the container's answer to the news may release us.
+      HWND surface = window_;
+      HWND first = nextButton(nullptr, false, false);
+      focusMoved(reinterpret_cast<HWND>(wParam), true);
+      if (first && GetFocus() == surface) SetFocus(first);
       return 0;
     }
     case WM_KILLFOCUS:
