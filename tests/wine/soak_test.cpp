@@ -32,6 +32,7 @@
 #include "check.h"
 #include "container.h"
 #include "dispatch.h"
+#include "imports.h"
 
 using Microsoft::WRL::ComPtr;
 using kwtest::format;
@@ -101,32 +102,6 @@ int WINAPI watchReleaseDC(HWND window, HDC dc) {
   return released;
 }
 
-// Points an import of a module at another function; false when the module
-// does not import it.
-bool redirectImport(HMODULE module, const char* library, const char* function, void* replacement) {
-  auto* base = reinterpret_cast<BYTE*>(module);
-  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (!imports.VirtualAddress) return false;
-  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
-    if (_stricmp(reinterpret_cast<char*>(base + d->Name), library) != 0) continue;
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-    for (; names->u1.AddressOfData; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-      if (std::strcmp(reinterpret_cast<char*>(byName->Name), function) != 0) continue;
-      DWORD protection = 0;
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-      slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-      return true;
-    }
-  }
-  return false;
-}
-
 // Loads the registered KW_OCR.ocx and keeps it loaded, so that every
 // lifecycle runs the same watched module.
 HMODULE loadWatchedControl(std::wstring& folder) {
@@ -159,8 +134,8 @@ HMODULE loadWatchedControl(std::wstring& folder) {
   };
   // SetTimer must be watched, or no tick comes sooner; the others are
   // watched where the control imports them.
-  if (!redirectImport(module, watched[0].library, watched[0].function, watched[0].replacement)) return nullptr;
-  for (const Import& i : watched) redirectImport(module, i.library, i.function, i.replacement);
+  if (!kwtest::redirectImport(module, watched[0].library, watched[0].function, watched[0].replacement)) return nullptr;
+  for (const Import& i : watched) kwtest::redirectImport(module, i.library, i.function, i.replacement);
   return module;
 }
 
