@@ -14,9 +14,9 @@
 
 #include <wrl/client.h>
 
-#include <set>
 #include <string>
 
+#include "advise_sink.h"
 #include "check.h"
 #include "imports.h"
 #include "ole_container.h"
@@ -31,37 +31,7 @@ kwtest::Checks checks;
 
 std::string text(const RECT& r) { return format("{%ld, %ld, %ld, %ld}", r.left, r.top, r.right, r.bottom); }
 
-// ---- The fonts, pens and brushes that KW_OCR.ocx holds, seen through its imports.
-
-std::set<HGDIOBJ> liveObjects;
-unsigned long objectsCreated = 0;
-
-using CreateFontWFn = HFONT(WINAPI*)(int, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
-                                     LPCWSTR);
-CreateFontWFn realCreateFontW = CreateFontW;
-auto* realCreatePen = CreatePen;
-auto* realCreateSolidBrush = CreateSolidBrush;
-auto* realDeleteObject = DeleteObject;
-
-template <class H>
-H created(H handle) {
-  if (handle) {
-    liveObjects.insert(handle);
-    ++objectsCreated;
-  }
-  return handle;
-}
-HFONT WINAPI watchCreateFontW(int h, int w, int e, int o, int weight, DWORD i, DWORD u, DWORD s, DWORD c, DWORD op,
-                              DWORD cp, DWORD q, DWORD pf, LPCWSTR face) {
-  return created(realCreateFontW(h, w, e, o, weight, i, u, s, c, op, cp, q, pf, face));
-}
-HPEN WINAPI watchCreatePen(int style, int width, COLORREF color) { return created(realCreatePen(style, width, color)); }
-HBRUSH WINAPI watchCreateSolidBrush(COLORREF color) { return created(realCreateSolidBrush(color)); }
-BOOL WINAPI watchDeleteObject(HGDIOBJ object) {
-  BOOL ok = realDeleteObject(object);
-  if (ok) liveObjects.erase(object);
-  return ok;
-}
+// ---- The GDI objects of KW_OCR.ocx.
 
 // Loads KW_OCR.ocx through its class object and watches its GDI calls;
 // the class object, kept by the caller, keeps the module loaded.
@@ -72,12 +42,7 @@ bool watchControlModule(ComPtr<IClassFactory>& factory) {
                               reinterpret_cast<void**>(factory.GetAddressOf()))))
     return false;
   HMODULE module = GetModuleHandleW(L"KW_OCR.ocx");
-  if (!module) return false;
-  bool fonts = kwtest::redirectImport(module, "gdi32.dll", "CreateFontW", reinterpret_cast<void*>(watchCreateFontW));
-  bool deletes = kwtest::redirectImport(module, "gdi32.dll", "DeleteObject", reinterpret_cast<void*>(watchDeleteObject));
-  kwtest::redirectImport(module, "gdi32.dll", "CreatePen", reinterpret_cast<void*>(watchCreatePen));
-  kwtest::redirectImport(module, "gdi32.dll", "CreateSolidBrush", reinterpret_cast<void*>(watchCreateSolidBrush));
-  return fonts && deletes;
+  return module && kwtest::GdiWatch::watch(module);
 }
 
 // The process's GDI objects where the system counts them (Wine answers 0),
@@ -86,7 +51,7 @@ unsigned long gdiObjects(const char** source) {
   unsigned long count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
   *source = "GetGuiResources";
   if (count == 0) {
-    count = static_cast<unsigned long>(liveObjects.size());
+    count = static_cast<unsigned long>(kwtest::GdiWatch::live.size());
     *source = "objects of KW_OCR.ocx";
   }
   return count;
@@ -241,27 +206,6 @@ void drawLeavesTheDc(IUnknown* control) {
 
 // ---- EnumAdvise.
 
-class Sink final : public IAdviseSink {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = iid == IID_IUnknown || iid == IID_IAdviseSink ? this : nullptr;
-    if (!*object) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }  // on the stack
-  void STDMETHODCALLTYPE OnDataChange(FORMATETC*, STGMEDIUM*) override {}
-  void STDMETHODCALLTYPE OnViewChange(DWORD, LONG) override {}
-  void STDMETHODCALLTYPE OnRename(IMoniker*) override {}
-  void STDMETHODCALLTYPE OnSave() override {}
-  void STDMETHODCALLTYPE OnClose() override {}
-
- private:
-  ULONG refs_ = 1;
-};
-
 // The connections that EnumAdvise lists; -1 when it gives no enumerator.
 int advised(IOleObject* object, DWORD* firstConnection, IAdviseSink** firstSink) {
   ComPtr<IEnumSTATDATA> list;
@@ -287,7 +231,7 @@ void enumAdvise(IUnknown* control) {
   IAdviseSink* listed = nullptr;
   int n = advised(object.Get(), &connection, &listed);
   checks.check(n == 0, "with nothing advised EnumAdvise gives an empty enumerator", format("%d", n));
-  Sink sink;
+  kwtest::AdviseSink sink;
   DWORD cookie = 0;
   HRESULT hr = object->Advise(&sink, &cookie);
   n = advised(object.Get(), &connection, &listed);
@@ -312,8 +256,8 @@ void reactivation(kwtest::OleContainer& container) {
   const char* source = "";
   const int cycles = 4;
   unsigned long baseline = gdiObjects(&source);
-  checks.check(objectsCreated > 0, "the control's fonts are seen through its imports",
-               format("%lu created", objectsCreated));
+  checks.check(kwtest::GdiWatch::created > 0, "the control's fonts are seen through its imports",
+               format("%lu created", kwtest::GdiWatch::created));
   auto& log = container.log();
   int activations = log.onInPlaceActivate;
   int deactivations = log.onInPlaceDeactivate;

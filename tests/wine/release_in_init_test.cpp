@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "advise_sink.h"
 #include "check.h"
 #include "dispatch.h"
 #include "ole_container.h"
@@ -26,29 +27,6 @@ constexpr short kBefore = 9;  // a value the control never writes
 constexpr UINT kLetGo = WM_APP + 1;
 
 std::function<void()> onLetGo;
-
-// Held by the control's advise holder for as long as the control lives.
-class Sink final : public IAdviseSink {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = iid == IID_IUnknown || iid == IID_IAdviseSink ? this : nullptr;
-    if (!*object) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }  // on the stack
-  void STDMETHODCALLTYPE OnDataChange(FORMATETC*, STGMEDIUM*) override {}
-  void STDMETHODCALLTYPE OnViewChange(DWORD, LONG) override {}
-  void STDMETHODCALLTYPE OnRename(IMoniker*) override {}
-  void STDMETHODCALLTYPE OnSave() override {}
-  void STDMETHODCALLTYPE OnClose() override {}
-  bool held() const { return refs_ > 1; }
-
- private:
-  ULONG refs_ = 1;
-};
 
 LRESULT CALLBACK messengerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kLetGo && onLetGo) {
@@ -78,7 +56,8 @@ void releaseInsideInit(HWND messenger, kwtest::Plant& plant, const char* how,
   if (!checks.check(SUCCEEDED(hr) && container.dispatch(), format("%s: the control is placed", how),
                     format("0x%08lx", hr)))
     return;
-  Sink sink;
+  // Held by the control's advise holder for as long as the control lives.
+  kwtest::AdviseSink sink;
   {
     Microsoft::WRL::ComPtr<IOleObject> object;
     DWORD connection = 0;

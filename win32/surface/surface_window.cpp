@@ -155,7 +155,7 @@ void SurfaceWindow::layout() {
   for (HFONT font : oldLabelFonts)
     if (font) DeleteObject(font);
   if (oldButtonFont) DeleteObject(oldButtonFont);
-  InvalidateRect(window_, nullptr, FALSE);
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 int SurfaceWindow::dpi() const {
