@@ -157,7 +157,10 @@ void drawKeepsState(IViewObject* view, HDC dc, const char* kind, const RECTL& bo
   SetBkMode(dc, OPAQUE);
   SetTextColor(dc, RGB(10, 20, 30));
   SetBkColor(dc, RGB(40, 50, 60));
-  SetMapMode(dc, MM_TEXT);
+  // Not the default mode, at one logical unit a pixel.
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1, 1, nullptr);
+  SetViewportExtEx(dc, 1, 1, nullptr);
   DcState before = stateOf(dc);
   HRESULT hr = view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0);
   DcState after = stateOf(dc);
