@@ -52,7 +52,9 @@ class OcrObject final : private AdapterSite {
   HRESULT deactivateInPlace();
   bool inPlaceActive() const { return inPlaceSite_ != nullptr; }
   SurfaceWindow& window() { return *window_; }
-  void setObjectRects(const RECT& position);
+  // The control's place in the container's window; only the part inside
+  // clip (null: all of it) is visible.
+  void setObjectRects(const RECT& position, const RECT* clip);
 
   // UI activation: in place first, then the container's active object and
   // the focus on the first button (IOleInPlaceActiveObject).
@@ -88,6 +90,10 @@ class OcrObject final : private AdapterSite {
  private:
   void surfaceChanged();
   void click(int id);
+  // The window region that shows only the part of position inside clip.
+  void applyClip(const RECT& position, const RECT* clip);
+  // The container destroyed the window without deactivating the control.
+  void forgetLostWindow();
   void focusChanged(bool entered);
   // The focus leaves with the window: the container hears of it, and the UI goes.
   void leaveUi();
