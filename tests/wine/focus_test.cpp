@@ -80,6 +80,11 @@ struct InsideWait {
   DWORD started = 0;
   std::wstring editorTitle;
   std::wstring editorImage;
+  // An inheritable pipe's writing end, closed here once the editor runs: if
+  // the editor had inherited it, the pipe would still have a writer.
+  HANDLE pipeWriter = nullptr;
+  HANDLE pipeReader = nullptr;
+  bool pipeBroken = false;
   std::string focusAfterArrow;
   int siteCallsBefore = 0;
   int siteCallsAfter = 0;
@@ -102,6 +107,11 @@ void CALLBACK duringWait(HWND, UINT, UINT_PTR, DWORD) {
       }
       // The editor opens its file after showing its window.
       if (inside.editorTitle.find(L".log") == std::wstring::npos && !late) return;
+      CloseHandle(inside.pipeWriter);
+      inside.pipeWriter = nullptr;
+      DWORD available = 0;
+      inside.pipeBroken = !PeekNamedPipe(inside.pipeReader, nullptr, 0, nullptr, &available, nullptr) &&
+                          GetLastError() == ERROR_BROKEN_PIPE;
       SetFocus(GetDlgItem(surface, kw::win::ids::kCommandLogFile));
       PostMessageW(GetFocus(), WM_KEYDOWN, VK_LEFT, 1);
       inside.phase = 1;
@@ -205,6 +215,8 @@ void keyboardInAUiActiveControl(kwtest::Station& station) {
   // gives the keys to the control's navigation and to the container.
   inside.container = &c;
   inside.started = GetTickCount();
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  CreatePipe(&inside.pipeReader, &inside.pipeWriter, &inheritable, 0);
   UINT_PTR timer = SetTimer(nullptr, 0, 250, duringWait);
   SetFocus(GetDlgItem(surface, kw::win::ids::kCommandLogFile));
   c.sendKey(VK_RETURN);
@@ -221,6 +233,9 @@ void keyboardInAUiActiveControl(kwtest::Station& station) {
   };
   checks.check(isNotepadIn(system) || (sizeof(void*) == 4 && isNotepadIn(wow64)),
                "the log-file button starts notepad.exe of the system folder", narrow(inside.editorImage));
+  checks.check(inside.pipeBroken, "the editor inherits none of the host's handles (an inheritable pipe end)");
+  if (inside.pipeWriter) CloseHandle(inside.pipeWriter);
+  CloseHandle(inside.pipeReader);
   if (checks.check(inside.editorTitle.find(L"OCR-Pack_7.log") != std::wstring::npos,
                    "Enter on the log-file button opens the log in the editor", narrow(inside.editorTitle))) {
     checks.check(inside.focusAfterArrow == "level", "inside the control's own loop an arrow moves the focus",
