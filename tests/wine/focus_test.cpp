@@ -330,6 +330,33 @@ void activationVerbs() {
 
 }  // namespace
 
+// A label whose text length is answered as 2^31-1: the 32-bit control's
+// label procedure cannot make its buffer and throws inside WM_PAINT.
+WNDPROC labelOriginal = nullptr;
+LRESULT CALLBACK hugeTextLength(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETTEXTLENGTH) return 0x7FFFFFFF;
+  return CallWindowProcW(labelOriginal, window, message, wParam, lParam);
+}
+
+void failingPaint() {
+  // In a 64-bit process the buffer would be made (4 GiB): there it is not tried.
+  if (sizeof(void*) != 4) return;
+  OleContainer c;
+  HRESULT hr = c.create(L"KW_OCR.OCR", {});
+  HWND label = c.controlWindow() ? GetDlgItem(c.controlWindow(), kw::win::ids::kKommBeschriftung) : nullptr;
+  if (!checks.check(SUCCEEDED(hr) && label, "a control to paint", format("0x%08lx", hr))) return;
+  labelOriginal = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&hugeTextLength)));
+  InvalidateRect(label, nullptr, TRUE);
+  UpdateWindow(label);
+  RECT pending{};
+  bool stillPending = GetUpdateRect(label, &pending, FALSE) != FALSE;
+  SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(labelOriginal));
+  c.pumpFor(50);
+  checks.check(!stillPending && IsWindow(label),
+               "a label's paint that throws ends inside the control: the host lives, the paint is ended");
+}
+
 int wmain() {
   checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
   {
@@ -338,6 +365,7 @@ int wmain() {
       return checks.exitCode();
     keyboardInAUiActiveControl(station);
     activationVerbs();
+    failingPaint();
   }
   OleUninitialize();
   return checks.exitCode();
