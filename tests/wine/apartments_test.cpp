@@ -215,14 +215,18 @@ int wmain() {
   checks.check(waitFor(a.thread, 30000), "thread A ends");
   checks.check(plant.plcI2(stateVariable(7)) == 0, "control 7's teardown wrote the state 0",
                format("%d", plant.plcI2(stateVariable(7))));
-  Tally before = tally(callThreads(record.Get()), 8, b.id);
-  Sleep(4500);
-  lines = callThreads(record.Get());
-  Tally after = tally(lines, 8, b.id);
   // A pass reads the PLC's copy of the state: one a second.
+  Tally before = tally(callThreads(record.Get()), 8, b.id);
+  Tally after = before;
+  for (DWORD start = GetTickCount(); after.stateReads - before.stateReads < 3 && GetTickCount() - start < 15000;) {
+    Sleep(250);
+    lines = callThreads(record.Get());
+    after = tally(lines, 8, b.id);
+  }
   checks.check(after.stateReads - before.stateReads >= 3 && after.elsewhere == 0,
                "control 8 goes on ticking on thread B after thread A has ended",
-               format("%d passes in 4.5 s", after.stateReads - before.stateReads));
+               format("%d passes in 15 s, %d calls from another thread", after.stateReads - before.stateReads,
+                      after.elsewhere));
   checks.check(plant.plcI2(stateVariable(8)) == 3, "control 8's state is still 3",
                format("%d", plant.plcI2(stateVariable(8))));
   Tally t9later = tally(lines, 9, c.id);

@@ -3,7 +3,9 @@
 #include <oleauto.h>
 
 #include <deque>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "com/module.h"
@@ -12,29 +14,29 @@ namespace kw::win {
 
 namespace {
 // Loaded once for all apartments: a type library may be used from any thread.
-SRWLOCK libraryLock = SRWLOCK_INIT;
+std::mutex libraryLock;
 ITypeLib* loadedLibrary = nullptr;
 }  // namespace
 
 HRESULT moduleTypeLibrary(ITypeLib** library) {
   if (!library) return E_POINTER;
   *library = nullptr;
-  AcquireSRWLockExclusive(&libraryLock);
-  HRESULT hr = S_OK;
-  if (!loadedLibrary) hr = LoadTypeLibEx(modulePath().c_str(), REGKIND_NONE, &loadedLibrary);
-  if (SUCCEEDED(hr)) {
-    loadedLibrary->AddRef();
-    *library = loadedLibrary;
+  std::lock_guard hold(libraryLock);
+  if (!loadedLibrary) {
+    HRESULT hr = LoadTypeLibEx(modulePath().c_str(), REGKIND_NONE, &loadedLibrary);
+    if (FAILED(hr)) return hr;
   }
-  ReleaseSRWLockExclusive(&libraryLock);
-  return hr;
+  loadedLibrary->AddRef();
+  *library = loadedLibrary;
+  return S_OK;
 }
 
 void releaseModuleTypeLibrary() {
-  AcquireSRWLockExclusive(&libraryLock);
-  ITypeLib* library = loadedLibrary;
-  loadedLibrary = nullptr;
-  ReleaseSRWLockExclusive(&libraryLock);
+  ITypeLib* library = nullptr;
+  {
+    std::lock_guard hold(libraryLock);
+    std::swap(library, loadedLibrary);
+  }
   if (library) library->Release();
 }
 

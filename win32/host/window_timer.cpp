@@ -1,6 +1,7 @@
 #include "host/window_timer.h"
 
 #include <map>
+#include <mutex>
 #include <new>
 
 #include "com/facet.h"
@@ -26,21 +27,13 @@ struct TimerWindow {
 };
 
 // The window of each thread that has timers, found by its thread.
-SRWLOCK tableLock = SRWLOCK_INIT;
+std::mutex tableLock;
 bool classRegistered = false;
 // Never destroyed: a leaked control's timer may outlive every static.
 std::map<DWORD, TimerWindow*>& windows() {
   static auto* table = new std::map<DWORD, TimerWindow*>();
   return *table;
 }
-
-class Exclusive {
- public:
-  Exclusive() { AcquireSRWLockExclusive(&tableLock); }
-  Exclusive(const Exclusive&) = delete;
-  Exclusive& operator=(const Exclusive&) = delete;
-  ~Exclusive() { ReleaseSRWLockExclusive(&tableLock); }
-};
 
 LRESULT CALLBACK timerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -55,13 +48,13 @@ bool registerClass() {
   return true;
 }
 
-// The calling thread's window, made with its first timer. A window that is
-// gone although its timers are not belonged to an ended thread whose id
-// this one now has: that one is left to its timers.
+// The calling thread's window, made with its first timer. An entry whose
+// window is gone is that of an ended thread whose id this one now has: it
+// is left to its timers.
 TimerWindow& ensureWindow() {
   DWORD thread = GetCurrentThreadId();
   {
-    Exclusive lock;
+    std::lock_guard hold(tableLock);
     auto found = windows().find(thread);
     if (found != windows().end()) {
       if (IsWindow(found->second->window)) return *found->second;
@@ -76,7 +69,7 @@ TimerWindow& ensureWindow() {
   if (!owner->window) raise(rt::OutOfMemory, u"The timer window could not be created");
   SetWindowLongPtrW(owner->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner.get()));
   try {
-    Exclusive lock;
+    std::lock_guard hold(tableLock);
     windows()[thread] = owner.get();
   } catch (...) {
     DestroyWindow(owner->window);
@@ -89,7 +82,7 @@ TimerWindow& ensureWindow() {
 // outlives the objects.
 void releaseWindow(TimerWindow* owner) {
   {
-    Exclusive lock;
+    std::lock_guard hold(tableLock);
     auto found = windows().find(owner->thread);
     if (found != windows().end() && found->second == owner) windows().erase(found);
   }
@@ -179,7 +172,7 @@ std::unique_ptr<ITimer> createWindowTimer(std::int32_t intervalMs, std::function
 
 void releaseTimerWindowClass() {
   // Only once no object is left: no timer, so no window of any thread.
-  Exclusive lock;
+  std::lock_guard hold(tableLock);
   if (classRegistered) {
     UnregisterClassW(kClassName, moduleInstance());
     classRegistered = false;

@@ -2,7 +2,8 @@
 
 #include <map>
 #include <memory>
-#include <vector>
+#include <mutex>
+#include <new>
 
 #include "com/module.h"
 
@@ -15,7 +16,7 @@ struct Apartment {
   kw::ModuleState* state = nullptr;
 };
 
-SRWLOCK tableLock = SRWLOCK_INIT;
+std::mutex tableLock;
 
 // Never destroyed, nor is what it holds released from here: the library
 // may be unloaded without DllCanUnloadNow (at CoUninitialize, at the
@@ -24,14 +25,6 @@ std::map<DWORD, Apartment>& apartments() {
   static auto* table = new std::map<DWORD, Apartment>();
   return *table;
 }
-
-class Exclusive {
- public:
-  Exclusive() { AcquireSRWLockExclusive(&tableLock); }
-  Exclusive(const Exclusive&) = delete;
-  Exclusive& operator=(const Exclusive&) = delete;
-  ~Exclusive() { ReleaseSRWLockExclusive(&tableLock); }
-};
 
 bool ended(const Apartment& a) { return WaitForSingleObject(a.thread, 0) == WAIT_OBJECT_0; }
 
@@ -48,7 +41,7 @@ void forget(Apartment& a) {
 
 kw::ModuleState& moduleState() {
   DWORD id = GetCurrentThreadId();
-  Exclusive lock;
+  std::lock_guard hold(tableLock);
   auto& table = apartments();
   auto found = table.find(id);
   if (found != table.end()) {
@@ -76,7 +69,7 @@ HRESULT releaseModuleState() {
   {
     // Under the lock: a control created meanwhile counts before it asks
     // for its state.
-    Exclusive lock;
+    std::lock_guard hold(tableLock);
     if (moduleInUse()) return S_FALSE;
     auto& table = apartments();
     for (auto it = table.begin(); it != table.end();) {
