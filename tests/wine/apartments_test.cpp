@@ -14,7 +14,6 @@
 
 #include <wrl/client.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
