@@ -117,11 +117,6 @@ class OcrObject final : private AdapterSite {
   std::map<String, String> keyTexts_;
 };
 
-// The module-wide state of all controls of this DLL, kept while the DLL is
-// loaded; DllCanUnloadNow releases it before it answers S_OK.
-kw::ModuleState& moduleState();
-void releaseModuleState();
-
 HRESULT createOcrObject(REFIID iid, void** object);
 
 }  // namespace kw::win
