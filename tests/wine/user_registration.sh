@@ -25,7 +25,7 @@ check "the machine's ProgID $global is pointed at another class" point_global '{
 check "the classes branches are exported" export_classes "$work/before"
 
 check "regsvr32 /n /i:user registers KW_OCR.ocx" for_user KW_OCR.ocx
-check "  and VSXServer.dll" for_user VSXServer.dll
+check "  and VSXServer.dll (/i:User: any case)" regsvr32 /s /n /i:User "$(winpath "$BIN/VSXServer.dll")"
 check "regsvr32 /n /i:all is refused" eval '! regsvr32 /s /n /i:all "$ocx"'
 check "the classes branches are exported again" export_classes "$work/user"
 check "  the machine's as before" cmp -s "$work/before-machine.reg" "$work/user-machine.reg"
