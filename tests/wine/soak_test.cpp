@@ -32,6 +32,7 @@
 #include "check.h"
 #include "container.h"
 #include "dispatch.h"
+#include "imports.h"
 
 using Microsoft::WRL::ComPtr;
 using kwtest::format;
@@ -43,36 +44,12 @@ kwtest::Checks checks;
 // ---- What KW_OCR.ocx does with timers, GDI objects and device contexts.
 
 std::set<std::pair<HWND, UINT_PTR>> liveTimers;
-std::set<HGDIOBJ> liveGdiObjects;  // fonts, pens, brushes, device contexts
-unsigned long gdiCreated = 0;
 
 using SetTimerFn = UINT_PTR(WINAPI*)(HWND, UINT_PTR, UINT, TIMERPROC);
 using KillTimerFn = BOOL(WINAPI*)(HWND, UINT_PTR);
-using CreateFontWFn = HFONT(WINAPI*)(int, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
-                                     LPCWSTR);
-using CreatePenFn = HPEN(WINAPI*)(int, int, COLORREF);
-using CreateSolidBrushFn = HBRUSH(WINAPI*)(COLORREF);
-using DeleteObjectFn = BOOL(WINAPI*)(HGDIOBJ);
-using GetDCFn = HDC(WINAPI*)(HWND);
-using ReleaseDCFn = int(WINAPI*)(HWND, HDC);
 
 SetTimerFn realSetTimer = SetTimer;
 KillTimerFn realKillTimer = KillTimer;
-CreateFontWFn realCreateFontW = CreateFontW;
-CreatePenFn realCreatePen = CreatePen;
-CreateSolidBrushFn realCreateSolidBrush = CreateSolidBrush;
-DeleteObjectFn realDeleteObject = DeleteObject;
-GetDCFn realGetDC = GetDC;
-ReleaseDCFn realReleaseDC = ReleaseDC;
-
-template <class H>
-H created(H handle) {
-  if (handle) {
-    liveGdiObjects.insert(handle);
-    ++gdiCreated;
-  }
-  return handle;
-}
 
 UINT_PTR WINAPI watchSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   UINT_PTR result = realSetTimer(window, id, elapse, proc);
@@ -83,50 +60,6 @@ BOOL WINAPI watchKillTimer(HWND window, UINT_PTR id) {
   liveTimers.erase({window, id});
   return realKillTimer(window, id);
 }
-HFONT WINAPI watchCreateFontW(int h, int w, int e, int o, int weight, DWORD i, DWORD u, DWORD s, DWORD c, DWORD op,
-                              DWORD cp, DWORD q, DWORD pf, LPCWSTR face) {
-  return created(realCreateFontW(h, w, e, o, weight, i, u, s, c, op, cp, q, pf, face));
-}
-HPEN WINAPI watchCreatePen(int style, int width, COLORREF color) { return created(realCreatePen(style, width, color)); }
-HBRUSH WINAPI watchCreateSolidBrush(COLORREF color) { return created(realCreateSolidBrush(color)); }
-BOOL WINAPI watchDeleteObject(HGDIOBJ object) {
-  BOOL ok = realDeleteObject(object);
-  if (ok) liveGdiObjects.erase(object);
-  return ok;
-}
-HDC WINAPI watchGetDC(HWND window) { return created(realGetDC(window)); }
-int WINAPI watchReleaseDC(HWND window, HDC dc) {
-  int released = realReleaseDC(window, dc);
-  if (released) liveGdiObjects.erase(dc);
-  return released;
-}
-
-// Points an import of a module at another function; false when the module
-// does not import it.
-bool redirectImport(HMODULE module, const char* library, const char* function, void* replacement) {
-  auto* base = reinterpret_cast<BYTE*>(module);
-  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (!imports.VirtualAddress) return false;
-  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
-    if (_stricmp(reinterpret_cast<char*>(base + d->Name), library) != 0) continue;
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-    for (; names->u1.AddressOfData; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-      if (std::strcmp(reinterpret_cast<char*>(byName->Name), function) != 0) continue;
-      DWORD protection = 0;
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-      slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-      return true;
-    }
-  }
-  return false;
-}
-
 // Loads the registered KW_OCR.ocx and keeps it loaded, so that every
 // lifecycle runs the same watched module.
 HMODULE loadWatchedControl(std::wstring& folder) {
@@ -150,17 +83,12 @@ HMODULE loadWatchedControl(std::wstring& folder) {
   const Import watched[] = {
       {"user32.dll", "SetTimer", reinterpret_cast<void*>(watchSetTimer)},
       {"user32.dll", "KillTimer", reinterpret_cast<void*>(watchKillTimer)},
-      {"user32.dll", "GetDC", reinterpret_cast<void*>(watchGetDC)},
-      {"user32.dll", "ReleaseDC", reinterpret_cast<void*>(watchReleaseDC)},
-      {"gdi32.dll", "CreateFontW", reinterpret_cast<void*>(watchCreateFontW)},
-      {"gdi32.dll", "CreatePen", reinterpret_cast<void*>(watchCreatePen)},
-      {"gdi32.dll", "CreateSolidBrush", reinterpret_cast<void*>(watchCreateSolidBrush)},
-      {"gdi32.dll", "DeleteObject", reinterpret_cast<void*>(watchDeleteObject)},
   };
   // SetTimer must be watched, or no tick comes sooner; the others are
   // watched where the control imports them.
-  if (!redirectImport(module, watched[0].library, watched[0].function, watched[0].replacement)) return nullptr;
-  for (const Import& i : watched) redirectImport(module, i.library, i.function, i.replacement);
+  if (!kwtest::redirectImport(module, watched[0].library, watched[0].function, watched[0].replacement)) return nullptr;
+  for (const Import& i : watched) kwtest::redirectImport(module, i.library, i.function, i.replacement);
+  kwtest::GdiWatch::watch(module);
   return module;
 }
 
@@ -215,7 +143,7 @@ Figures measure() {
   f.gdi = GetGuiResources(self, GR_GDIOBJECTS);
   f.user = GetGuiResources(self, GR_USEROBJECTS);
   if (f.gdi == 0) {
-    f.gdi = static_cast<unsigned long>(liveGdiObjects.size());
+    f.gdi = static_cast<unsigned long>(kwtest::GdiWatch::live.size());
     f.gdiSource = "objects of KW_OCR.ocx";
   }
   if (f.user == 0) {
@@ -432,7 +360,8 @@ int wmain(int argc, wchar_t** argv) {
   if (withFaults)
     checks.check(faultsPlanned > 0 && mostTicks > fewestTicks, "the planned failures delayed some connections",
                  format("%ld planned, %d to %d ticks", faultsPlanned, fewestTicks, mostTicks));
-  checks.check(gdiCreated > 0, "the GDI objects that KW_OCR.ocx creates are seen", format("%lu created", gdiCreated));
+  checks.check(kwtest::GdiWatch::created > 0, "the GDI objects that KW_OCR.ocx creates are seen",
+               format("%lu created", kwtest::GdiWatch::created));
   LONG servers = plant.live(L"server");
   LONG stations = plant.live(L"station");
   LONG dataAccess = plant.live(L"dataaccess");

@@ -17,11 +17,16 @@ HRESULT Automation::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID
 
 HRESULT Automation::Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                            EXCEPINFO* exception, UINT* argumentError) {
+  // The member may process messages, and the container may let go of the
+  // control meanwhile; the dispatcher itself is part of the object.
+  KeepAlive hold(owner_.identity());
   return dispatch_.Invoke(static_cast<_OCR*>(this), id, riid, lcid, flags, params, result, exception, argumentError);
 }
 
-// The members never change their by-reference arguments.
+// The members never change their by-reference arguments. Those whose pass
+// processes messages hold the control for their whole run.
 HRESULT Automation::put_Init(short* Nummer, short* AktuelleMaschine, BSTR* MaschinenBezeichnung, VARIANT_BOOL VNewValue) {
+  KeepAlive hold(owner_.identity());
   return comMethod(IID__OCR, [&] {
     if (!Nummer || !AktuelleMaschine || !MaschinenBezeichnung) return E_POINTER;
     std::int16_t nummer = *Nummer;
@@ -33,6 +38,7 @@ HRESULT Automation::put_Init(short* Nummer, short* AktuelleMaschine, BSTR* Masch
 }
 
 HRESULT Automation::put_Start(VARIANT_BOOL VNewValue) {
+  KeepAlive hold(owner_.identity());
   return comMethod(IID__OCR, [&] {
     owner_.control().Start(VNewValue != VARIANT_FALSE);
     return S_OK;
@@ -48,6 +54,7 @@ HRESULT Automation::get_AbsoluteHoehe(LONG* value) {
 }
 
 HRESULT Automation::put_Refresh(VARIANT_BOOL* NewValue) {
+  KeepAlive hold(owner_.identity());
   return comMethod(IID__OCR, [&] {
     if (!NewValue) return E_POINTER;
     bool value = *NewValue != VARIANT_FALSE;
@@ -57,6 +64,7 @@ HRESULT Automation::put_Refresh(VARIANT_BOOL* NewValue) {
 }
 
 HRESULT Automation::put_Terminate(VARIANT_BOOL* NewValue) {
+  KeepAlive hold(owner_.identity());
   return comMethod(IID__OCR, [&] {
     if (!NewValue) return E_POINTER;
     bool value = *NewValue != VARIANT_FALSE;

@@ -16,9 +16,9 @@ HRESULT InPlaceObject::InPlaceDeactivate() { return owner_.deactivateInPlace(); 
 
 HRESULT InPlaceObject::UIDeactivate() { return S_OK; }
 
-HRESULT InPlaceObject::SetObjectRects(LPCRECT position, LPCRECT) {
+HRESULT InPlaceObject::SetObjectRects(LPCRECT position, LPCRECT clip) {
   if (!position) return E_POINTER;
-  owner_.setObjectRects(*position);
+  owner_.setObjectRects(*position, clip);
   return S_OK;
 }
 

@@ -107,6 +107,7 @@ void OcrObject::setClientSite(IOleClientSite* site) {
 }
 
 HRESULT OcrObject::activateInPlace(IOleClientSite* site, HWND parent, const RECT* position) {
+  forgetLostWindow();
   if (window_->hwnd()) {
     ShowWindow(window_->hwnd(), SW_SHOWNA);
     return S_OK;
@@ -127,12 +128,14 @@ HRESULT OcrObject::activateInPlace(IOleClientSite* site, HWND parent, const RECT
   ComPtr<IOleInPlaceUIWindow> document;
   OLEINPLACEFRAMEINFO frameInfo{};
   frameInfo.cb = sizeof frameInfo;
+  const RECT* visible = &clip;
   if (FAILED(inPlaceSite->GetWindowContext(&frame, &document, &place, &clip, &frameInfo))) {
     if (!position) {
       inPlaceSite->OnInPlaceDeactivate();
       return E_FAIL;
     }
     place = *position;
+    visible = nullptr;
   }
   if (!siteWindow || !window_->create(siteWindow, place)) {
     inPlaceSite->OnInPlaceDeactivate();
@@ -140,8 +143,14 @@ HRESULT OcrObject::activateInPlace(IOleClientSite* site, HWND parent, const RECT
   }
   inPlaceSite_ = inPlaceSite;
   host_.setOwnerWindow(window_->hwnd());
-  setObjectRects(place);
+  setObjectRects(place, visible);
   return S_OK;
+}
+
+void OcrObject::forgetLostWindow() {
+  // The site still counts the control as active: it hears of the end of
+  // that activation before the next one begins.
+  if (inPlaceSite_ && !window_->hwnd()) deactivateInPlace();
 }
 
 HRESULT OcrObject::deactivateInPlace() {
@@ -154,13 +163,28 @@ HRESULT OcrObject::deactivateInPlace() {
   return S_OK;
 }
 
-void OcrObject::setObjectRects(const RECT& position) {
+void OcrObject::setObjectRects(const RECT& position, const RECT* clip) {
   window_->move(position);
+  applyClip(position, clip);
   // The control keeps its layout; only the height that Init takes follows the host.
-  HDC screen = GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  int dpi = window_->dpi();
   if (dpi > 0) control_->surface.setHeight(static_cast<float>((position.bottom - position.top) * 1440.0 / dpi));
+}
+
+void OcrObject::applyClip(const RECT& position, const RECT* clip) {
+  HWND window = window_->hwnd();
+  if (!window) return;
+  RECT visible = position;
+  if (clip && !IntersectRect(&visible, &position, clip)) SetRectEmpty(&visible);
+  if (EqualRect(&visible, &position)) {
+    SetWindowRgn(window, nullptr, TRUE);
+    return;
+  }
+  // A window region is in the window's own coordinates.
+  OffsetRect(&visible, -position.left, -position.top);
+  HRGN region = CreateRectRgnIndirect(&visible);
+  // The window owns the region once it is set.
+  if (region && !SetWindowRgn(window, region, TRUE)) DeleteObject(region);
 }
 
 void OcrObject::setExtent(const SIZEL& size) {
@@ -184,7 +208,12 @@ HRESULT OcrObject::oleUnadvise(DWORD connection) {
 HRESULT OcrObject::oleEnumAdvise(IEnumSTATDATA** advise) {
   if (!advise) return E_POINTER;
   *advise = nullptr;
-  if (!adviseHolder_) return S_OK;
+  // Never success without an enumerator: with nothing advised it is an
+  // empty one, as after the last Unadvise.
+  if (!adviseHolder_) {
+    HRESULT hr = CreateOleAdviseHolder(&adviseHolder_);
+    if (FAILED(hr)) return hr;
+  }
   return adviseHolder_->EnumAdvise(advise);
 }
 

@@ -51,7 +51,9 @@ class OcrObject final : private AdapterSite {
   HRESULT deactivateInPlace();
   bool inPlaceActive() const { return inPlaceSite_ != nullptr; }
   SurfaceWindow& window() { return *window_; }
-  void setObjectRects(const RECT& position);
+  // The control's place in the container's window; only the part inside
+  // clip (null: all of it) is visible.
+  void setObjectRects(const RECT& position, const RECT* clip);
 
   // The size the container gives the control, in HIMETRIC (0.01 mm).
   SIZEL extent() const { return extent_; }
@@ -74,6 +76,10 @@ class OcrObject final : private AdapterSite {
  private:
   void surfaceChanged();
   void click(int id);
+  // The window region that shows only the part of position inside clip.
+  void applyClip(const RECT& position, const RECT* clip);
+  // The container destroyed the window without deactivating the control.
+  void forgetLostWindow();
 
   std::wstring progId(const char16_t* key, const wchar_t* builtIn) override;
   void note(const String& text) override;

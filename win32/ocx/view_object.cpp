@@ -10,12 +10,17 @@ HRESULT ViewObject::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc
   if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
   if (!dc || !bounds) return E_INVALIDARG;
   RECT r{bounds->left, bounds->top, bounds->right, bounds->bottom};
+  // The painting sets the background mode, the text colour and the selected
+  // objects; the caller gets its DC back as it gave it.
+  int saved = SaveDC(dc);
+  HRESULT hr = S_OK;
   try {
     paintSurface(dc, r, owner_.surface(), [this](const String& key) { return owner_.keyText(key); });
   } catch (...) {
-    return E_FAIL;
+    hr = E_FAIL;
   }
-  return S_OK;
+  if (saved) RestoreDC(dc, saved);
+  return hr;
 }
 
 HRESULT ViewObject::GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE** colours) {

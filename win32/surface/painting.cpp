@@ -16,6 +16,11 @@ Mapping::Mapping(HDC device) {
   scaleY_ = GetDeviceCaps(device, LOGPIXELSY) / kTwipsPerInch;
 }
 
+Mapping::Mapping(int dpi) {
+  scaleX_ = dpi / kTwipsPerInch;
+  scaleY_ = scaleX_;
+}
+
 Mapping::Mapping(const RECT& bounds) {
   originX_ = bounds.left;
   originY_ = bounds.top;

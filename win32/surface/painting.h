@@ -15,6 +15,8 @@ class Mapping {
  public:
   // The live window: the device's pixels per inch, origin at 0,0.
   explicit Mapping(HDC device);
+  // The live window at a given number of pixels per inch.
+  explicit Mapping(int dpi);
   // A picture of the whole surface stretched over bounds.
   explicit Mapping(const RECT& bounds);
   RECT map(const kw::Rect& twips) const;

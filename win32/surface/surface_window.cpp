@@ -10,6 +10,8 @@ namespace kw::win {
 namespace {
 
 const wchar_t kLabelClass[] = L"KW_OCR_Label";
+// WM_DPICHANGED_AFTERPARENT: sent to a child once its parent moved to a monitor of another DPI.
+constexpr UINT kDpiChangedAfterParent = 0x02E3;
 
 // A label of our own: its window text in its font on the surface's colour.
 LRESULT CALLBACK labelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -112,29 +114,63 @@ bool SurfaceWindow::create(HWND parent, const RECT& position) {
                             position.right - position.left, position.bottom - position.top, parent, nullptr,
                             moduleInstance(), this);
   if (!window_) return false;
-  Mapping mapping = screenMapping();
   for (auto& l : labels_) {
-    RECT r = mapping.map(l.label->rect());
-    l.font = createLabelFont(l.label->font(), mapping);
-    l.window = CreateWindowExW(0, kLabelClass, L"", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
-                               r.bottom - r.top, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(l.id)),
-                               moduleInstance(), nullptr);
-    SendMessageW(l.window, WM_SETFONT, reinterpret_cast<WPARAM>(l.font), FALSE);
+    l.window = CreateWindowExW(0, kLabelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(l.id)), moduleInstance(), nullptr);
   }
-  buttonFont_ = createLabelFont({u"MS Sans Serif", 8.25f, false}, mapping);
   for (auto& b : buttons_) {
-    RECT r = mapping.map(b.button->rect());
     std::wstring caption = wide(b.button->Caption());
-    b.window = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | WS_TABSTOP | BS_OWNERDRAW, r.left, r.top,
-                               r.right - r.left, r.bottom - r.top, window_,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), moduleInstance(), nullptr);
-    SendMessageW(b.window, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), FALSE);
+    b.window = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0, 0,
+                               window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), moduleInstance(),
+                               nullptr);
     b.shownBack = -1;
   }
+  layout();
   shownFill_ = -1;
   update();
   ShowWindow(window_, SW_SHOWNA);
   return true;
+}
+
+void SurfaceWindow::layout() {
+  if (!window_) return;
+  mapping_ = Mapping(dpi());
+  // The old fonts go once the children hold the new ones.
+  std::array<HFONT, 5> oldLabelFonts;
+  for (std::size_t i = 0; i < labels_.size(); ++i) {
+    LabelChild& l = labels_[i];
+    oldLabelFonts[i] = l.font;
+    RECT r = mapping_.map(l.label->rect());
+    l.font = createLabelFont(l.label->font(), mapping_);
+    MoveWindow(l.window, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+    SendMessageW(l.window, WM_SETFONT, reinterpret_cast<WPARAM>(l.font), FALSE);
+  }
+  HFONT oldButtonFont = buttonFont_;
+  buttonFont_ = createLabelFont({u"MS Sans Serif", 8.25f, false}, mapping_);
+  for (auto& b : buttons_) {
+    RECT r = mapping_.map(b.button->rect());
+    MoveWindow(b.window, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+    SendMessageW(b.window, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), FALSE);
+  }
+  for (HFONT font : oldLabelFonts)
+    if (font) DeleteObject(font);
+  if (oldButtonFont) DeleteObject(oldButtonFont);
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+int SurfaceWindow::dpi() const {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  // Windows 10 1607 and later; before, every window has the screen's DPI.
+  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (window_ && getDpiForWindow) {
+    UINT perWindow = getDpiForWindow(window_);
+    if (perWindow > 0) return static_cast<int>(perWindow);
+  }
+  HDC screen = GetDC(nullptr);
+  int perScreen = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return perScreen > 0 ? perScreen : 96;
 }
 
 void SurfaceWindow::destroy() {
@@ -143,6 +179,10 @@ void SurfaceWindow::destroy() {
     window_ = nullptr;
     DestroyWindow(w);
   }
+  releaseFonts();
+}
+
+void SurfaceWindow::releaseFonts() {
   for (auto& l : labels_) {
     l.window = nullptr;
     if (l.font) DeleteObject(l.font);
@@ -191,7 +231,7 @@ void SurfaceWindow::update() {
   }
   if (shownFill_ != surface_.ShapeKomm.FillColor()) {
     shownFill_ = surface_.ShapeKomm.FillColor();
-    RECT r = screenMapping().map(surface_.ShapeKomm.rect());
+    RECT r = mapping_.map(surface_.ShapeKomm.rect());
     InvalidateRect(window_, &r, FALSE);
   }
 }
@@ -208,7 +248,7 @@ void SurfaceWindow::paint() {
   RECT client;
   GetClientRect(window_, &client);
   paintBackground(dc, client);
-  paintShape(dc, surface_.ShapeKomm, screenMapping().map(surface_.ShapeKomm.rect()));
+  paintShape(dc, surface_.ShapeKomm, mapping_.map(surface_.ShapeKomm.rect()));
   EndPaint(window_, &ps);
 }
 
@@ -220,9 +260,13 @@ LRESULT CALLBACK SurfaceWindow::windowProc(HWND window, UINT message, WPARAM wPa
   }
   auto* self = reinterpret_cast<SurfaceWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == WM_NCDESTROY) {
-    // Also when the container destroys its window with ours inside.
+    // Also when the container destroys its window with ours inside: what
+    // create made goes with the window.
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    if (self && self->window_ == window) self->window_ = nullptr;
+    if (self && self->window_ == window) {
+      self->window_ = nullptr;
+      self->releaseFonts();
+    }
     return DefWindowProcW(window, message, wParam, lParam);
   }
   if (!self || self->window_ != window) return DefWindowProcW(window, message, wParam, lParam);
@@ -235,6 +279,9 @@ LRESULT SurfaceWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_PAINT:
       paint();
+      return 0;
+    case kDpiChangedAfterParent:
+      layout();
       return 0;
     case WM_DRAWITEM: {
       auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);

@@ -31,6 +31,8 @@ class SurfaceWindow {
   void destroy();
   HWND hwnd() const { return window_; }
   void move(const RECT& position);
+  // The pixels per inch of the window's monitor (the screen's without a window).
+  int dpi() const;
   // Brings the child windows up to the model; cheap when nothing changed.
   void update();
 
@@ -56,6 +58,9 @@ class SurfaceWindow {
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   const kw::Button* buttonOf(HWND child) const;
   void paint();
+  // Fonts and child positions for the window's present DPI.
+  void layout();
+  void releaseFonts();
 
   kw::Surface& surface_;
   Handlers handlers_;
@@ -64,6 +69,7 @@ class SurfaceWindow {
   std::array<LabelChild, 5> labels_;
   std::array<ButtonChild, 4> buttons_;
   std::int32_t shownFill_ = -1;
+  Mapping mapping_{96};
 };
 
 }  // namespace kw::win
