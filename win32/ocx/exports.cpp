@@ -51,3 +51,8 @@ extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() { return registerServer(kRegistrations, 1); }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() { return unregisterServer(kRegistrations, 1); }
+
+// regsvr32 /n /i:user registers for the current user only (no administrator rights).
+extern "C" HRESULT STDAPICALLTYPE DllInstall(BOOL install, LPCWSTR commandLine) {
+  return installServer(install, commandLine, kRegistrations, 1);
+}
