@@ -79,6 +79,27 @@ TEST(TestMode, AFailingServerCallIsReportedAndLeavesButtonAndTimerAgreeing) {
   EXPECT_FALSE(w.world.plant().plc.has(kSend));
 }
 
+// The teardown stops the test mode as the button does: no test tick writes
+// to the PLC after the control has written its state 0, and a control that
+// is destroyed later does not keep a test timer running meanwhile.
+TEST(TestMode, TheTeardownStopsTheTestTimerAndTheButtonFollows) {
+  ControlWorld w;
+  w.ini("TestModeActive=true\r\n");
+  OCR& c = w.init();
+  c.CommandTest_Click();
+  ASSERT_TRUE(c.TimerTest->enabled());
+  ASSERT_EQ(w.world.plant().plc.get(kText11), Variant::str(u"1"));
+
+  bool value = true;
+  c.Terminate(value);
+  EXPECT_FALSE(c.TimerTest->enabled());
+  EXPECT_EQ(c.surface.CommandTest.Caption(), u"Test starten");
+  EXPECT_EQ(c.surface.CommandTest.BackColor(), 0xC0C0FF);
+  w.host.advance(6000);
+  EXPECT_EQ(w.world.plant().plc.get(kText11), Variant::str(u"1"));
+  EXPECT_TRUE(w.world.errors().reports().empty());
+}
+
 // What the test tick offers, the transfer from the PLC takes over as if the
 // PLC had sent it.
 TEST(TestMode, TheTransferFromThePlcTakesTheTestTextOver) {

@@ -3,7 +3,8 @@
 # library in this build's registry view; DllUnregisterServer takes every key
 # of ours away again: the classes branches are the same as before setup.sh
 # registered this build (the other build's registration, where it is there,
-# untouched).
+# untouched). A ProgID that names another class is neither removed nor
+# taken by a stand-in.
 set -u
 . "$(dirname "$0")/env.sh"
 work="$KW_WINE_ROOT/registration/$KW_BITS"
@@ -37,4 +38,32 @@ check "registering and unregistering leaves no key behind, and the other build's
 
 # The other tests need the servers registered.
 for s in $SERVERS; do check "regsvr32 registers $s again" register "$s"; done
+
+# A ProgID of the stand-in that another class now holds (an installed
+# peer's; here the class of VSXServerAlt.dll's global object): unregistering
+# the stand-in leaves it as the peer wrote it, and registering it again does
+# not take it back; the stand-in's class is registered under its CLSID all
+# the same.
+global='VSXServerLib.VSXGlobal'
+ours='{AB335D06-CFBD-41D8-B891-4DE5E79637F6}'
+peer='{4F9B1E62-0C3D-4A57-9E28-B7D6A5C1F037}'
+peer_takes_progid() {
+  reg_view "$KW_BITS" add "HKCR\\$global" /ve /d "an installed peer" /f &&
+    reg_view "$KW_BITS" add "HKCR\\$global\\CLSID" /ve /d "$peer" /f
+} >/dev/null
+held_by_peer() { has "HKCR\\$global" "" "an installed peer" && has "HKCR\\$global\\CLSID" "" "$peer"; }
+check "the ProgID $global is pointed at another class" peer_takes_progid
+check "regsvr32 /u unregisters VSXServer.dll" unregister VSXServer.dll
+check "  the ProgID that names another class is left as it was" held_by_peer
+check "  the stand-in's class is gone" eval '! has "HKCR\\CLSID\\$ours"'
+check "regsvr32 registers VSXServer.dll" register VSXServer.dll
+check "  the ProgID still names the other class" held_by_peer
+check "  the stand-in's class is registered under its CLSID" has "HKCR\\CLSID\\$ours\\InprocServer32" "" VSXServer.dll
+check "  without naming that ProgID" eval '! has "HKCR\\CLSID\\$ours\\ProgID"'
+check "  its other ProgIDs name its classes" \
+  has 'HKCR\VSXServerLib.VSXServer\CLSID' "" '{8B9C7C9E-8186-45FE-84B4-9F29E494708F}'
+# The ProgID back to the stand-in for the tests that follow.
+reg_view "$KW_BITS" delete "HKCR\\$global" /f >/dev/null
+check "regsvr32 registers VSXServer.dll again" register VSXServer.dll
+check "  the ProgID names its class again" has "HKCR\\$global\\CLSID" "" "$ours"
 exit $fail

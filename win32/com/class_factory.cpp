@@ -43,9 +43,9 @@ class ClassFactory final : public IClassFactory {
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
     if (lock) {
-      lockModule();
+      lockServer();
     } else {
-      unlockModule();
+      unlockServer();
     }
     return S_OK;
   }

@@ -4,8 +4,9 @@ namespace kw::win {
 
 namespace {
 HINSTANCE instance_ = nullptr;
-// The apartment's thread and any other that creates objects may count.
-volatile LONG locks_ = 0;
+// Objects live on the threads of several apartments: the counts are atomic.
+volatile LONG objects_ = 0;
+volatile LONG serverLocks_ = 0;
 }  // namespace
 
 void setModuleInstance(HINSTANCE instance) { instance_ = instance; }
@@ -24,8 +25,19 @@ std::wstring modulePath() {
   }
 }
 
-void lockModule() { InterlockedIncrement(&locks_); }
-void unlockModule() { InterlockedDecrement(&locks_); }
-bool moduleInUse() { return locks_ != 0; }
+void lockModule() { InterlockedIncrement(&objects_); }
+void unlockModule() { InterlockedDecrement(&objects_); }
+
+void lockServer() { InterlockedIncrement(&serverLocks_); }
+
+void unlockServer() {
+  for (LONG locks = serverLocks_; locks > 0;) {
+    LONG seen = InterlockedCompareExchange(&serverLocks_, locks - 1, locks);
+    if (seen == locks) return;
+    locks = seen;
+  }
+}
+
+bool moduleInUse() { return objects_ != 0 || serverLocks_ != 0; }
 
 }  // namespace kw::win

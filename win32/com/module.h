@@ -1,6 +1,6 @@
 #pragma once
-// The loaded DLL: its instance handle and file, and the count of objects
-// and server locks that keeps it from being unloaded.
+// The loaded DLL: its instance handle and file, and the counts of objects
+// and server locks that keep it from being unloaded.
 #include <windows.h>
 
 #include <string>
@@ -12,9 +12,14 @@ HINSTANCE moduleInstance();
 // The full name of this DLL's file.
 std::wstring modulePath();
 
-// Every live object and every IClassFactory::LockServer(TRUE) holds one.
+// Every live object holds one.
 void lockModule();
 void unlockModule();
+// IClassFactory::LockServer, counted apart: an unlock without a lock is
+// ignored, so a client's unmatched LockServer(FALSE) cannot keep the DLL
+// loaded for good (nor unload it under a live object).
+void lockServer();
+void unlockServer();
 bool moduleInUse();
 
 // Holds the module for the life of an object.

@@ -18,19 +18,33 @@ struct ClassRegistration {
   DWORD miscStatus = 0;
 };
 
-// Writes the class's keys under HKEY_CLASSES_ROOT for this module's file,
-// apartment-threaded. On failure the keys written so far are removed.
-HRESULT registerClass(const ClassRegistration& entry);
-// Removes every key that registerClass writes; missing keys are no error.
-HRESULT unregisterClass(const ClassRegistration& entry);
+// The machine's classes (HKEY_CLASSES_ROOT) or the current user's
+// (HKEY_CURRENT_USER\Software\Classes, no administrator rights needed).
+enum class RegistrationScope { machine, user };
+
+// Writes the class's keys for this module's file, apartment-threaded. A
+// ProgID that names another class stays as it is: the class is then
+// registered under its CLSID only. On failure the keys written so far are
+// removed.
+HRESULT registerClass(const ClassRegistration& entry, RegistrationScope scope = RegistrationScope::machine);
+// Removes every key that registerClass writes, the ProgID only while it
+// names this class; missing keys are no error.
+HRESULT unregisterClass(const ClassRegistration& entry, RegistrationScope scope = RegistrationScope::machine);
 
 // The type library embedded in this module (resource TYPELIB 1).
-HRESULT registerTypeLibrary();
-HRESULT unregisterTypeLibrary();
+HRESULT registerTypeLibrary(RegistrationScope scope = RegistrationScope::machine);
+HRESULT unregisterTypeLibrary(RegistrationScope scope = RegistrationScope::machine);
 
 // Both over a table of classes and the module's type library; a failed
 // registration is undone.
-HRESULT registerServer(const ClassRegistration* classes, std::size_t count);
-HRESULT unregisterServer(const ClassRegistration* classes, std::size_t count);
+HRESULT registerServer(const ClassRegistration* classes, std::size_t count,
+                       RegistrationScope scope = RegistrationScope::machine);
+HRESULT unregisterServer(const ClassRegistration* classes, std::size_t count,
+                         RegistrationScope scope = RegistrationScope::machine);
+
+// DllInstall: a command line "user" (any case) registers or unregisters in
+// the current user's classes, an empty one in the machine's; anything else
+// is E_INVALIDARG.
+HRESULT installServer(BOOL install, const wchar_t* commandLine, const ClassRegistration* classes, std::size_t count);
 
 }  // namespace kw::win

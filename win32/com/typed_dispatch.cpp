@@ -3,25 +3,41 @@
 #include <oleauto.h>
 
 #include <deque>
+#include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "com/module.h"
 
 namespace kw::win {
 
+namespace {
+// Loaded once for all apartments: a type library may be used from any thread.
+std::mutex libraryLock;
+ITypeLib* loadedLibrary = nullptr;
+}  // namespace
+
 HRESULT moduleTypeLibrary(ITypeLib** library) {
-  static ITypeLib* loaded = nullptr;
   if (!library) return E_POINTER;
-  if (!loaded) {
-    HRESULT hr = LoadTypeLibEx(modulePath().c_str(), REGKIND_NONE, &loaded);
-    if (FAILED(hr)) {
-      *library = nullptr;
-      return hr;
-    }
+  *library = nullptr;
+  std::lock_guard hold(libraryLock);
+  if (!loadedLibrary) {
+    HRESULT hr = LoadTypeLibEx(modulePath().c_str(), REGKIND_NONE, &loadedLibrary);
+    if (FAILED(hr)) return hr;
   }
-  loaded->AddRef();
-  *library = loaded;
+  loadedLibrary->AddRef();
+  *library = loadedLibrary;
   return S_OK;
+}
+
+void releaseModuleTypeLibrary() {
+  ITypeLib* library = nullptr;
+  {
+    std::lock_guard hold(libraryLock);
+    std::swap(library, loadedLibrary);
+  }
+  if (library) library->Release();
 }
 
 HRESULT moduleTypeInfo(REFGUID guid, ITypeInfo** info) {
@@ -164,7 +180,19 @@ HRESULT convert(VARIANTARG& arg, const TYPEDESC& declared, Conversions& keep) {
 
 }  // namespace
 
-HRESULT TypedDispatch::Invoke(void* self, DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+HRESULT TypedDispatch::Invoke(void* self, DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                              VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
+  // The conversions allocate: no exception may leave the COM method.
+  try {
+    return invoke(self, id, riid, lcid, flags, params, result, exception, argumentError);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT TypedDispatch::invoke(void* self, DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
                               VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
   if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   HRESULT hr = load();

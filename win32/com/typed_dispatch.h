@@ -15,6 +15,8 @@ using Microsoft::WRL::ComPtr;
 
 // The type library embedded in this module, loaded once.
 HRESULT moduleTypeLibrary(ITypeLib** library);
+// Lets go of it; for the DLL's unloading, once no object is left.
+void releaseModuleTypeLibrary();
 // The type description of guid in that library.
 HRESULT moduleTypeInfo(REFGUID guid, ITypeInfo** info);
 
@@ -31,6 +33,8 @@ class TypedDispatch {
 
  private:
   HRESULT load();
+  HRESULT invoke(void* self, DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* exception, UINT* argumentError);
   IID iid_;
   ComPtr<ITypeInfo> dispatchInfo_;   // the dispatch view, handed to clients
   ComPtr<ITypeInfo> interfaceInfo_;  // the table of operations, for Invoke

@@ -31,3 +31,7 @@ extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
   return kw::win::unregisterServer(companionServer().registrations, companionServer().count);
 }
+
+extern "C" HRESULT STDAPICALLTYPE DllInstall(BOOL install, LPCWSTR commandLine) {
+  return kw::win::installServer(install, commandLine, companionServer().registrations, companionServer().count);
+}

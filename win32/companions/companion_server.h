@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <mutex>
 
 #include "com/class_factory.h"
 #include "com/registry.h"
@@ -31,6 +32,43 @@ struct CompanionServer {
 // a host that runs for long may keep less (KW_SIM_HISTORY_BYTES, the soak).
 inline void limitHistory(CallLog& log) {
   if (const char* bytes = std::getenv("KW_SIM_HISTORY_BYTES")) log.setHistoryBytes(std::strtoul(bytes, nullptr, 10));
+}
+
+// A stand-in's simulation is the process's, and controls in several
+// apartments call it from their own threads: one call at a time in each
+// DLL. Recursive, for the events that a call raises on its own thread.
+inline std::recursive_mutex& companionLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+// The entries of a stand-in object that reach the simulation: its calls
+// (by name, as every client of ours makes them) and its release.
+template <class Base>
+class OneCallAtATime : public Base {
+ public:
+  using Base::Base;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                          DISPID* ids) override {
+    std::lock_guard hold(companionLock());
+    return Base::GetIDsOfNames(riid, names, count, lcid, ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override {
+    std::lock_guard hold(companionLock());
+    return Base::Invoke(id, riid, lcid, flags, params, result, exception, argumentError);
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    std::lock_guard hold(companionLock());
+    return Base::Release();
+  }
+};
+
+// createObject under the lock: creation reaches the simulation too.
+template <class T>
+HRESULT createOneAtATime(REFIID iid, void** object) {
+  std::lock_guard hold(companionLock());
+  return createObject<T>(iid, object);
 }
 
 // Defined once in each companion DLL.

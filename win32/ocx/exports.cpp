@@ -5,6 +5,8 @@
 #include "com/module.h"
 #include "com/registry.h"
 #include "host/window_timer.h"
+#include "com/typed_dispatch.h"
+#include "ocx/module_state.h"
 #include "ocx/ocr_object.h"
 #include "surface/surface_window.h"
 
@@ -38,13 +40,19 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
 }
 
 // The last chance to let go of the module-wide state while COM may still
-// call out: once this answers S_OK the library may be unloaded.
+// call out: once this answers S_OK the library may be unloaded. COM asks in
+// each apartment that loaded us; each lets go of its own state only.
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
-  if (moduleInUse()) return S_FALSE;
-  releaseModuleState();
-  return S_OK;
+  HRESULT hr = releaseModuleState();
+  if (hr == S_OK) releaseModuleTypeLibrary();
+  return hr;
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() { return registerServer(kRegistrations, 1); }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() { return unregisterServer(kRegistrations, 1); }
+
+// regsvr32 /n /i:user registers for the current user only (no administrator rights).
+extern "C" HRESULT STDAPICALLTYPE DllInstall(BOOL install, LPCWSTR commandLine) {
+  return installServer(install, commandLine, kRegistrations, 1);
+}

@@ -3,6 +3,7 @@
 #include "com/class_factory.h"
 #include "com/strings.h"
 #include "messages/log_writer.h"
+#include "ocx/module_state.h"
 #include "support/components.h"
 #include "surface/control_ids.h"
 
@@ -23,21 +24,6 @@ SIZEL himetric(std::int32_t widthTwips, std::int32_t heightTwips) {
 }
 
 }  // namespace
-
-// Never destroyed: the library may be unloaded without DllCanUnloadNow (at
-// CoUninitialize, at the process's end), and outside objects must not be
-// released from DllMain. What it holds then is left to the process.
-kw::ModuleState& moduleState() {
-  static kw::ModuleState* state = new kw::ModuleState();
-  return *state;
-}
-
-void releaseModuleState() {
-  // The old state goes only after the new one is in place: releasing an
-  // outside object may run code that looks at it.
-  kw::ModuleState fresh;
-  std::swap(moduleState(), fresh);
-}
 
 OcrObject::OcrObject()
     : env_{host_, server_, kit_, errors_, moduleState()}, extent_(himetric(kw::Surface::kWidth, kw::Surface::kHeight)) {

@@ -150,11 +150,6 @@ class OcrObject final : private AdapterSite {
   std::optional<InitCall> deferredInit_;
 };
 
-// The module-wide state of all controls of this DLL, kept while the DLL is
-// loaded; DllCanUnloadNow releases it before it answers S_OK.
-kw::ModuleState& moduleState();
-void releaseModuleState();
-
 HRESULT createOcrObject(REFIID iid, void** object);
 
 }  // namespace kw::win

@@ -83,7 +83,8 @@ bool registerClasses(WNDPROC surfaceProc) {
     wc.hInstance = moduleInstance();
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = ids::kSurfaceClass;
-    if (!RegisterClassW(&wc)) return false;
+    // Another apartment's thread may have registered it meanwhile.
+    if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
   }
   if (!GetClassInfoW(moduleInstance(), kLabelClass, &wc)) {
     wc = WNDCLASSW{};
@@ -91,7 +92,7 @@ bool registerClasses(WNDPROC surfaceProc) {
     wc.hInstance = moduleInstance();
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = kLabelClass;
-    if (!RegisterClassW(&wc)) return false;
+    if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
   }
   return true;
 }

@@ -39,8 +39,8 @@ std::string field(const String& text) {
   return out;
 }
 
-// Objects created in this process so far.
-LONG objectsCreated = 0;
+// Objects created in this process so far, on any thread.
+volatile LONG objectsCreated = 0;
 
 class ErrMessageObject final : public DualObject<IErrMessage> {
  public:
@@ -65,7 +65,7 @@ class ErrMessageObject final : public DualObject<IErrMessage> {
   }
 
  private:
-  LONG serial_ = ++objectsCreated;
+  LONG serial_ = InterlockedIncrement(&objectsCreated);
 };
 
 const ClassEntry kClasses[] = {{&CLSID_ErrMessage, createObject<ErrMessageObject>}};

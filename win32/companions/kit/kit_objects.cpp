@@ -34,21 +34,25 @@ SimLanguageKit& simulatedKit() {
   return kit;
 }
 
-class Selector final : public EventSource<IHmiLangSelect> {
+class Selector final : public OneCallAtATime<EventSource<IHmiLangSelect>> {
  public:
   Selector()
-      : EventSource(CLSID_HmiLangSelect, DIID__HmiLangSelectEvents),
+      : OneCallAtATime(CLSID_HmiLangSelect, DIID__HmiLangSelectEvents),
         selector_(simulatedKit().createSelector()),
         languageChange_(eventId(L"LanguageChange")) {
     events().setHooks(
         [this] {
+          std::lock_guard hold(companionLock());
           selector_->onLanguageChange([this](std::int32_t language) {
             Arguments args;
             args.value(Variant::i4(language));
             events().fire(languageChange_, args);
           });
         },
-        [this] { selector_->onLanguageChange(nullptr); });
+        [this] {
+          std::lock_guard hold(companionLock());
+          selector_->onLanguageChange(nullptr);
+        });
   }
   ~Selector() override {
     events().disconnectAll();
@@ -91,6 +95,6 @@ class Selector final : public EventSource<IHmiLangSelect> {
 
 }  // namespace
 
-HRESULT createSelector(REFIID iid, void** object) { return createObject<Selector>(iid, object); }
+HRESULT createSelector(REFIID iid, void** object) { return createOneAtATime<Selector>(iid, object); }
 
 }  // namespace kw::win

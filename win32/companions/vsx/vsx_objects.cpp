@@ -1,5 +1,9 @@
 #include "companions/vsx/vsx_objects.h"
 
+#include <cstdlib>
+#include <deque>
+#include <string>
+
 #include "com/class_factory.h"
 #include "com/dual_object.h"
 #include "com/errors.h"
@@ -13,9 +17,52 @@
 
 namespace kw::win {
 
+namespace {
+
+// Each line of the history with the thread that made it, kept within the
+// history's budget of bytes.
+class ThreadRecord {
+ public:
+  void add(const std::string& line) {
+    std::string entry = std::to_string(GetCurrentThreadId()) + "\t" + line + "\r\n";
+    bytes_ += entry.size();
+    lines_.push_back(std::move(entry));
+    while (lines_.size() > 1 && bytes_ > budget_) {
+      bytes_ -= lines_.front().size();
+      lines_.pop_front();
+    }
+  }
+  std::string text() const {
+    std::string out;
+    for (const std::string& line : lines_) out += line;
+    return out;
+  }
+  void setBudget(std::size_t bytes) { budget_ = bytes; }
+
+ private:
+  std::deque<std::string> lines_;
+  std::size_t bytes_ = 0;
+  std::size_t budget_ = CallLog::kDefaultHistoryBytes;
+};
+
+ThreadRecord& threadRecord() {
+  static ThreadRecord record;
+  return record;
+}
+
+}  // namespace
+
 SimVariableServer& simulatedServer() {
   static SimVariableServer server;
-  static const bool limited = (limitHistory(server.calls().log()), true);
+  static const bool limited = [] {
+    CallLog& log = server.calls().log();
+    limitHistory(log);
+    if (const char* bytes = std::getenv("KW_SIM_HISTORY_BYTES"))
+      threadRecord().setBudget(std::strtoul(bytes, nullptr, 10));
+    // Under the companion's lock, as every call of the simulation.
+    log.setTrace([](const std::string& line) { threadRecord().add(line); });
+    return true;
+  }();
   (void)limited;
   return server;
 }
@@ -37,6 +84,9 @@ class CountsLookups : public Base {
   }
 };
 
+template <class Base>
+using Simulated = OneCallAtATime<CountsLookups<Base>>;
+
 SimOp operationNamed(BSTR name) {
   auto op = simOpFromName(utf8(fromBstr(name)));
   if (!op) raise(rt::InvalidCall, u"No operation of the server is named " + fromBstr(name));
@@ -49,7 +99,7 @@ HRESULT setBstr(BSTR* out, const String& text) {
   return S_OK;
 }
 
-class Global final : public CountsLookups<DualObject<IVSXGlobal>> {
+class Global final : public Simulated<DualObject<IVSXGlobal>> {
  public:
   Global() : global_(simulatedServer().createGlobal()) {}
 
@@ -158,6 +208,9 @@ class Global final : public CountsLookups<DualObject<IVSXGlobal>> {
     *count = nameLookups;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_SimCallThreads(BSTR* lines) override {
+    return comMethod(IID_IVSXGlobal, [&] { return setBstr(lines, u16(threadRecord().text())); });
+  }
   HRESULT STDMETHODCALLTYPE get_SimRegistered(BSTR* names) override {
     return comMethod(IID_IVSXGlobal, [&] {
       String text;
@@ -170,7 +223,7 @@ class Global final : public CountsLookups<DualObject<IVSXGlobal>> {
   std::shared_ptr<IGlobalObject> global_;
 };
 
-class Server final : public CountsLookups<DualObject<::IVSXServer>> {
+class Server final : public Simulated<DualObject<::IVSXServer>> {
  public:
   Server() : server_(simulatedServer().createServer()) {}
 
@@ -178,7 +231,7 @@ class Server final : public CountsLookups<DualObject<::IVSXServer>> {
   std::shared_ptr<kw::IVSXServer> server_;
 };
 
-class Station final : public CountsLookups<DualObject<::IVSXStation>> {
+class Station final : public Simulated<DualObject<::IVSXStation>> {
  public:
   Station() : station_(simulatedServer().createStation()) {}
 
@@ -203,14 +256,22 @@ class Station final : public CountsLookups<DualObject<::IVSXStation>> {
   std::shared_ptr<kw::IVSXStation> station_;
 };
 
-class DataAccess final : public CountsLookups<EventSource<IVSXDataAccess>>, private IDataAccessEvents {
+class DataAccess final : public Simulated<EventSource<IVSXDataAccess>>, private IDataAccessEvents {
  public:
   DataAccess()
-      : CountsLookups(CLSID_VSXDataAccess, DIID__IVSXDataAccessEvents),
+      : OneCallAtATime(CLSID_VSXDataAccess, DIID__IVSXDataAccessEvents),
         access_(simulatedServer().createDataAccess()),
         notify_(eventId(L"Notify")) {
     // The simulation sees one sink while any COM sink is connected.
-    events().setHooks([this] { access_->advise(this); }, [this] { access_->unadvise(this); });
+    events().setHooks(
+        [this] {
+          std::lock_guard hold(companionLock());
+          access_->advise(this);
+        },
+        [this] {
+          std::lock_guard hold(companionLock());
+          access_->unadvise(this);
+        });
   }
   ~DataAccess() override { events().disconnectAll(); }
 
@@ -264,9 +325,9 @@ class DataAccess final : public CountsLookups<EventSource<IVSXDataAccess>>, priv
 
 // The simulated creation may fail (a planned failure); the class factory
 // turns the exception into the creation's result.
-HRESULT createGlobal(REFIID iid, void** object) { return createObject<Global>(iid, object); }
-HRESULT createServer(REFIID iid, void** object) { return createObject<Server>(iid, object); }
-HRESULT createStation(REFIID iid, void** object) { return createObject<Station>(iid, object); }
-HRESULT createDataAccess(REFIID iid, void** object) { return createObject<DataAccess>(iid, object); }
+HRESULT createGlobal(REFIID iid, void** object) { return createOneAtATime<Global>(iid, object); }
+HRESULT createServer(REFIID iid, void** object) { return createOneAtATime<Server>(iid, object); }
+HRESULT createStation(REFIID iid, void** object) { return createOneAtATime<Station>(iid, object); }
+HRESULT createDataAccess(REFIID iid, void** object) { return createOneAtATime<DataAccess>(iid, object); }
 
 }  // namespace kw::win
