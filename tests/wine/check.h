@@ -32,6 +32,13 @@ class Checks {
   int failed_ = 0;
 };
 
+// A wide text for a check's line (ASCII, the rest as '?').
+inline std::string narrow(const std::wstring& w) {
+  std::string out;
+  for (wchar_t c : w) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
 inline std::string format(const char* pattern, ...) {
   char buffer[2048];
   va_list args;

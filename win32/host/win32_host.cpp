@@ -18,9 +18,52 @@ void Win32Host::processMessages() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return;
     }
+    // The container's loop is not running meanwhile: its keyboard
+    // pre-processing gets its turn here.
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && keyboardFilter_) {
+      auto filter = keyboardFilter_;
+      if (filter(msg)) continue;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+}
+
+class Win32Host::HeldTimer final : public ITimer {
+ public:
+  HeldTimer(Win32Host& host, std::int32_t intervalMs, std::function<void()> onTick) : host_(host) {
+    // A tick already queued when the hold began is dropped.
+    timer_ = createWindowTimer(
+        intervalMs,
+        [this, onTick = std::move(onTick)] {
+          if (!host_.timersHeld_) onTick();
+        },
+        host.lifeline_);
+    host_.timers_.push_back(this);
+  }
+  HeldTimer(const HeldTimer&) = delete;
+  HeldTimer& operator=(const HeldTimer&) = delete;
+  ~HeldTimer() override { std::erase(host_.timers_, this); }
+
+  void setEnabled(bool enabled) override {
+    wanted_ = enabled;
+    apply();
+  }
+  bool enabled() const override { return wanted_; }
+  void setInterval(std::int32_t milliseconds) override { timer_->setInterval(milliseconds); }
+  std::int32_t interval() const override { return timer_->interval(); }
+  void apply() { timer_->setEnabled(wanted_ && !host_.timersHeld_); }
+
+ private:
+  Win32Host& host_;
+  std::unique_ptr<ITimer> timer_;
+  bool wanted_ = false;
+};
+
+void Win32Host::holdTimers(bool held) {
+  if (held == timersHeld_) return;
+  timersHeld_ = held;
+  for (HeldTimer* timer : timers_) timer->apply();
 }
 
 void Win32Host::messageBox(const String& text) {
@@ -28,7 +71,7 @@ void Win32Host::messageBox(const String& text) {
 }
 
 std::unique_ptr<ITimer> Win32Host::createTimer(std::int32_t intervalMs, std::function<void()> onTick) {
-  return createWindowTimer(intervalMs, std::move(onTick), lifeline_);
+  return std::make_unique<HeldTimer>(*this, intervalMs, std::move(onTick));
 }
 
 double Win32Host::now() {
@@ -168,14 +211,33 @@ class Win32Process final : public IProcess {
 }  // namespace
 
 std::unique_ptr<IProcess> Win32Host::startProcess(const CommandLine& command) {
+  if (command.program.empty()) return nullptr;
+  // The program is named apart from the line, so that a blank in its path
+  // cannot make CreateProcess start another file; the editor inherits none
+  // of the host's handles.
+  std::string program = toAnsi(command.program);
   std::string line = toAnsi(command.toWindowsCommandLine());
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
-                      &info))
+  if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+                      &startup, &info))
     return nullptr;
   return std::make_unique<Win32Process>(info);
+}
+
+String Win32Host::textEditor() {
+  // Empty when the system folder cannot be had: nothing is started then,
+  // rather than a notepad.exe found elsewhere.
+  std::wstring folder(MAX_PATH, L'\0');
+  UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  if (length >= folder.size()) {
+    folder.resize(length);
+    length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  }
+  if (length == 0 || length >= folder.size()) return String();
+  folder.resize(length);
+  return fromWide(folder + L"\\notepad.exe");
 }
 
 namespace {

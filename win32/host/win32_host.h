@@ -5,6 +5,9 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include <functional>
+#include <vector>
+
 #include "host/win32_profile.h"
 #include "outside/host_services.h"
 
@@ -17,6 +20,12 @@ class Win32Host : public IHostServices {
 
   // The window that owns message boxes (none: the desktop).
   void setOwnerWindow(HWND window) { owner_ = window; }
+  // Offered each keyboard message that processMessages takes from the
+  // queue; true when it was handled and is not to be dispatched.
+  void setKeyboardFilter(std::function<bool(MSG&)> filter) { keyboardFilter_ = std::move(filter); }
+  // Held timers keep their enabled state but do not tick (the container's
+  // design time); releasing them starts those that are enabled.
+  void holdTimers(bool held);
 
   void processMessages() override;
   void messageBox(const String& text) override;
@@ -39,15 +48,20 @@ class Win32Host : public IHostServices {
   IPrivateProfile& privateProfile() override { return profile_; }
 
   std::unique_ptr<IProcess> startProcess(const CommandLine& command) override;
-  String textEditor() override { return u"C:\\Windows\\System32\\notepad.exe"; }
+  String textEditor() override;
 
   String moduleFolder() override;
   String moduleBaseName() override;
 
  private:
+  class HeldTimer;
+
   IUnknown* lifeline_;
   HWND owner_ = nullptr;
   Win32Profile profile_;
+  std::function<bool(MSG&)> keyboardFilter_;
+  bool timersHeld_ = false;
+  std::vector<HeldTimer*> timers_;
 };
 
 }  // namespace kw::win

@@ -1,5 +1,5 @@
 // IOleInPlaceObject and IOleInPlaceActiveObject: the control's window in
-// the container, its position and its deactivation.
+// the container, its position, its deactivation and its keyboard.
 #include "ocx/ocr_object.h"
 
 namespace kw::win {
@@ -14,7 +14,7 @@ HRESULT InPlaceObject::ContextSensitiveHelp(BOOL) { return E_NOTIMPL; }
 
 HRESULT InPlaceObject::InPlaceDeactivate() { return owner_.deactivateInPlace(); }
 
-HRESULT InPlaceObject::UIDeactivate() { return S_OK; }
+HRESULT InPlaceObject::UIDeactivate() { return owner_.uiDeactivate(); }
 
 HRESULT InPlaceObject::SetObjectRects(LPCRECT position, LPCRECT clip) {
   if (!position) return E_POINTER;
@@ -24,7 +24,10 @@ HRESULT InPlaceObject::SetObjectRects(LPCRECT position, LPCRECT clip) {
 
 HRESULT InPlaceObject::ReactivateAndUndo() { return E_NOTIMPL; }
 
-HRESULT InPlaceObject::TranslateAccelerator(LPMSG) { return S_FALSE; }
+HRESULT InPlaceObject::TranslateAccelerator(LPMSG msg) {
+  if (!msg) return E_INVALIDARG;
+  return owner_.translateAccelerator(*msg);
+}
 
 HRESULT InPlaceObject::OnFrameWindowActivate(BOOL) { return S_OK; }
 

@@ -13,6 +13,12 @@ namespace {
 
 constexpr double kHimetricPerTwip = 2540.0 / 1440.0;
 
+// The KEYMODIFIERS flags of IOleControlSite::TranslateAccelerator (not in
+// the cross compiler's headers).
+constexpr DWORD kKeyModShift = 0x1;
+constexpr DWORD kKeyModControl = 0x2;
+constexpr DWORD kKeyModAlt = 0x4;
+
 SIZEL himetric(std::int32_t widthTwips, std::int32_t heightTwips) {
   return {static_cast<LONG>(widthTwips * kHimetricPerTwip + 0.5), static_cast<LONG>(heightTwips * kHimetricPerTwip + 0.5)};
 }
@@ -30,11 +36,17 @@ OcrObject::OcrObject()
   handlers.click = [this](int id) { click(id); };
   handlers.keyText = [this](const String& key) { return keyText(key); };
   handlers.lifeline = &identity();
+  handlers.focusChanged = [this](bool entered) { focusChanged(entered); };
+  handlers.mouseActivate = [this] {
+    if (!uiActive_) uiActivate(nullptr, nullptr, nullptr);
+  };
   window_ = std::make_unique<SurfaceWindow>(control_->surface, std::move(handlers));
+  host_.setKeyboardFilter([this](MSG& msg) { return translateAccelerator(msg) == S_OK; });
   control_->surface.setChangeHandler([this] { surfaceChanged(); });
 }
 
 OcrObject::~OcrObject() {
+  host_.setKeyboardFilter(nullptr);
   control_->surface.setChangeHandler(nullptr);
   kit_.setLanguageObserver(nullptr);
   window_.reset();
@@ -90,6 +102,8 @@ ULONG OcrObject::Release() {
 
 void OcrObject::setClientSite(IOleClientSite* site) {
   site_ = site;
+  // A container letting go of its site keeps the mode it last gave.
+  if (site_) setUserMode(readUserMode());
 }
 
 HRESULT OcrObject::activateInPlace(IOleClientSite* site, HWND parent, const RECT* position) {
@@ -141,6 +155,7 @@ void OcrObject::forgetLostWindow() {
 
 HRESULT OcrObject::deactivateInPlace() {
   if (!inPlaceSite_) return S_OK;
+  leaveUi();
   window_->destroy();
   host_.setOwnerWindow(nullptr);
   ComPtr<IOleInPlaceSite> site = std::move(inPlaceSite_);
@@ -244,6 +259,12 @@ String OcrObject::keyText(const String& key) {
 }
 
 void OcrObject::Init(std::int16_t& nummer, std::int16_t& aktuelleMaschine, String& maschinenBezeichnung, bool value) {
+  if (!userMode_) {
+    // Init starts the cycle and writes the log: a form designer gets
+    // neither, and the call is carried out when the container runs.
+    deferredInit_ = InitCall{nummer, aktuelleMaschine, maschinenBezeichnung, value};
+    return;
+  }
   control_->Init(nummer, aktuelleMaschine, maschinenBezeichnung, value);
   std::vector<String> notes = std::move(pendingNotes_);
   pendingNotes_.clear();
@@ -268,6 +289,8 @@ void OcrObject::surfaceChanged() {
 }
 
 void OcrObject::click(int id) {
+  // At design time a click selects the control in the designer, nothing more.
+  if (!userMode_) return;
   switch (id) {
     case ids::kCommandReset: control_->CommandReset_Click(); break;
     case ids::kCommandLevel: control_->CommandLevel_Click(); break;
@@ -275,6 +298,119 @@ void OcrObject::click(int id) {
     case ids::kCommandTest: control_->CommandTest_Click(); break;
     default: break;
   }
+}
+
+HRESULT OcrObject::uiActivate(IOleClientSite* site, HWND parent, const RECT* position) {
+  HRESULT hr = activateInPlace(site, parent, position);
+  if (FAILED(hr)) return hr;
+  if (!inPlaceSite_ || !window_->hwnd()) return E_UNEXPECTED;
+  KeepAlive hold(identity());
+  if (!uiActive_) {
+    ComPtr<IOleInPlaceSite> inPlaceSite = inPlaceSite_;
+    hr = inPlaceSite->OnUIActivate();
+    if (FAILED(hr)) return hr;
+    // The container may have deactivated the control inside its call.
+    if (inPlaceSite_ != inPlaceSite) return E_UNEXPECTED;
+    uiActive_ = true;
+    ComPtr<IOleInPlaceFrame> frame;
+    ComPtr<IOleInPlaceUIWindow> document;
+    RECT place{};
+    RECT clip{};
+    OLEINPLACEFRAMEINFO frameInfo{};
+    frameInfo.cb = sizeof frameInfo;
+    if (SUCCEEDED(inPlaceSite->GetWindowContext(&frame, &document, &place, &clip, &frameInfo))) {
+      frame_ = frame;
+      document_ = document;
+    }
+    auto* active = static_cast<IOleInPlaceActiveObject*>(&inPlace_);
+    if (frame_) frame_->SetActiveObject(active, nullptr);
+    if (document_) document_->SetActiveObject(active, nullptr);
+  }
+  if (!window_->contains(GetFocus())) window_->focusFirst();
+  return S_OK;
+}
+
+HRESULT OcrObject::uiDeactivate() {
+  if (!uiActive_) return S_OK;
+  KeepAlive hold(identity());
+  uiActive_ = false;
+  ComPtr<IOleInPlaceFrame> frame = std::move(frame_);
+  ComPtr<IOleInPlaceUIWindow> document = std::move(document_);
+  frame_.Reset();
+  document_.Reset();
+  if (document) document->SetActiveObject(nullptr, nullptr);
+  if (frame) frame->SetActiveObject(nullptr, nullptr);
+  if (inPlaceSite_) inPlaceSite_->OnUIDeactivate(FALSE);
+  return S_OK;
+}
+
+void OcrObject::leaveUi() {
+  if (window_->focusInside()) focusChanged(false);
+  uiDeactivate();
+}
+
+void OcrObject::focusChanged(bool entered) {
+  KeepAlive hold(identity());
+  // Focus that arrives by the container's own navigation makes the control
+  // its active object, as a click does.
+  if (entered && !uiActive_ && inPlaceSite_) uiActivate(nullptr, nullptr, nullptr);
+  ComPtr<IOleControlSite> controlSite;
+  if (site_ && SUCCEEDED(site_.As(&controlSite))) controlSite->OnFocus(entered ? TRUE : FALSE);
+}
+
+HRESULT OcrObject::translateAccelerator(MSG& msg) {
+  KeepAlive hold(identity());
+  switch (window_->translateKey(msg)) {
+    case SurfaceWindow::Key::Handled:
+      return S_OK;
+    case SurfaceWindow::Key::LeavesControl:
+    case SurfaceWindow::Key::NotMine:
+      break;
+  }
+  // Past the last button the container's own navigation takes the focus
+  // on: S_FALSE lets its loop go on to it.
+  return siteTranslateAccelerator(msg);
+}
+
+HRESULT OcrObject::siteTranslateAccelerator(MSG& msg) {
+  ComPtr<IOleControlSite> controlSite;
+  if (!site_ || FAILED(site_.As(&controlSite))) return S_FALSE;
+  DWORD modifiers = 0;
+  if (GetKeyState(VK_SHIFT) & 0x8000) modifiers |= kKeyModShift;
+  if (GetKeyState(VK_CONTROL) & 0x8000) modifiers |= kKeyModControl;
+  if (GetKeyState(VK_MENU) & 0x8000) modifiers |= kKeyModAlt;
+  return controlSite->TranslateAccelerator(&msg, modifiers) == S_OK ? S_OK : S_FALSE;
+}
+
+// A site without IDispatch or without the property is a running container.
+bool OcrObject::readUserMode() {
+  ComPtr<IDispatch> ambient;
+  if (!site_ || FAILED(site_.As(&ambient))) return true;
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  VARIANT value;
+  VariantInit(&value);
+  HRESULT hr = ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                               &value, nullptr, nullptr);
+  bool userMode = true;
+  if (SUCCEEDED(hr) && SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BOOL))) userMode = value.boolVal != VARIANT_FALSE;
+  VariantClear(&value);
+  return userMode;
+}
+
+void OcrObject::setUserMode(bool userMode) {
+  if (userMode == userMode_) return;
+  userMode_ = userMode;
+  host_.holdTimers(!userMode);
+  if (userMode && deferredInit_) {
+    KeepAlive hold(identity());
+    InitCall call = std::move(*deferredInit_);
+    deferredInit_.reset();
+    Init(call.nummer, call.aktuelleMaschine, call.maschinenBezeichnung, call.value);
+  }
+}
+
+void OcrObject::ambientChanged(DISPID id) {
+  if (id == DISPID_AMBIENT_USERMODE || id == DISPID_UNKNOWN) setUserMode(readUserMode());
 }
 
 HRESULT createOcrObject(REFIID iid, void** object) { return createObject<OcrObject>(iid, object); }

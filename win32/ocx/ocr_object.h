@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "adapters/error_message_adapter.h"
@@ -55,6 +56,19 @@ class OcrObject final : private AdapterSite {
   // clip (null: all of it) is visible.
   void setObjectRects(const RECT& position, const RECT* clip);
 
+  // UI activation: in place first, then the container's active object and
+  // the focus on the first button (IOleInPlaceActiveObject).
+  HRESULT uiActivate(IOleClientSite* site, HWND parent, const RECT* position);
+  HRESULT uiDeactivate();
+  // The keyboard message for the control's navigation, else for the
+  // container's IOleControlSite::TranslateAccelerator.
+  HRESULT translateAccelerator(MSG& msg);
+
+  // The ambient UserMode: false in a form designer, where the surface shows
+  // but no pass runs and the buttons start nothing.
+  bool userMode() const { return userMode_; }
+  void ambientChanged(DISPID id);
+
   // The size the container gives the control, in HIMETRIC (0.01 mm).
   SIZEL extent() const { return extent_; }
   void setExtent(const SIZEL& himetric);
@@ -80,6 +94,12 @@ class OcrObject final : private AdapterSite {
   void applyClip(const RECT& position, const RECT* clip);
   // The container destroyed the window without deactivating the control.
   void forgetLostWindow();
+  void focusChanged(bool entered);
+  // The focus leaves with the window: the container hears of it, and the UI goes.
+  void leaveUi();
+  HRESULT siteTranslateAccelerator(MSG& msg);
+  bool readUserMode();
+  void setUserMode(bool userMode);
 
   std::wstring progId(const char16_t* key, const wchar_t* builtIn) override;
   void note(const String& text) override;
@@ -115,6 +135,19 @@ class OcrObject final : private AdapterSite {
   bool closing_ = false;
   // The texts of the design-time keys in the kit's present language.
   std::map<String, String> keyTexts_;
+
+  bool uiActive_ = false;
+  ComPtr<IOleInPlaceFrame> frame_;
+  ComPtr<IOleInPlaceUIWindow> document_;
+  bool userMode_ = true;
+  // Init asked for at design time, carried out when the container runs.
+  struct InitCall {
+    std::int16_t nummer;
+    std::int16_t aktuelleMaschine;
+    String maschinenBezeichnung;
+    bool value;
+  };
+  std::optional<InitCall> deferredInit_;
 };
 
 HRESULT createOcrObject(REFIID iid, void** object);

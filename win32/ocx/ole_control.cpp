@@ -1,4 +1,4 @@
-// IOleControl: no mnemonics, no ambient properties the control looks at.
+// IOleControl: no mnemonics; of the ambient properties, UserMode.
 #include "ocx/ocr_object.h"
 
 namespace kw::win {
@@ -13,7 +13,12 @@ HRESULT OleControl::GetControlInfo(CONTROLINFO* info) {
 
 HRESULT OleControl::OnMnemonic(MSG*) { return E_NOTIMPL; }
 
-HRESULT OleControl::OnAmbientPropertyChange(DISPID) { return S_OK; }
+HRESULT OleControl::OnAmbientPropertyChange(DISPID id) {
+  // Back in run mode a deferred Init runs its pass here.
+  KeepAlive hold(owner_.identity());
+  owner_.ambientChanged(id);
+  return S_OK;
+}
 
 HRESULT OleControl::FreezeEvents(BOOL) { return S_OK; }
 

@@ -40,17 +40,23 @@ HRESULT OleObject::GetClipboardData(DWORD, IDataObject** data) {
 HRESULT OleObject::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT position) {
   switch (verb) {
     case OLEIVERB_PRIMARY:
+    case OLEIVERB_UIACTIVATE:
+      return owner_.uiActivate(site, parent, position);
     case OLEIVERB_SHOW:
     case OLEIVERB_INPLACEACTIVATE:
-    case OLEIVERB_UIACTIVATE:
       return owner_.activateInPlace(site, parent, position);
     case OLEIVERB_HIDE:
+      owner_.uiDeactivate();
       if (owner_.window().hwnd()) ShowWindow(owner_.window().hwnd(), SW_HIDE);
       return S_OK;
     case OLEIVERB_DISCARDUNDOSTATE:
       return S_OK;
-    default:
-      return verb < 0 ? E_NOTIMPL : OLEOBJ_S_INVALIDVERB;
+    default: {
+      if (verb < 0) return E_NOTIMPL;
+      // A positive verb the control does not know is its primary verb.
+      HRESULT hr = owner_.uiActivate(site, parent, position);
+      return FAILED(hr) ? hr : OLEOBJ_S_INVALIDVERB;
+    }
   }
 }
 

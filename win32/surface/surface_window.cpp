@@ -13,8 +13,37 @@ const wchar_t kLabelClass[] = L"KW_OCR_Label";
 // WM_DPICHANGED_AFTERPARENT: sent to a child once its parent moved to a monitor of another DPI.
 constexpr UINT kDpiChangedAfterParent = 0x02E3;
 
-// A label of our own: its window text in its font on the surface's colour.
+// BeginPaint and EndPaint, also when drawing throws.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND window) : window_(window), dc_(BeginPaint(window, &ps_)) {}
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  ~PaintScope() { EndPaint(window_, &ps_); }
+  HDC dc() const { return dc_; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT ps_;
+  HDC dc_;
+};
+
+bool keyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+LRESULT labelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// No exception may cross into user32: a handler that fails (out of
+// memory) leaves the message unhandled.
 LRESULT CALLBACK labelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return labelMessage(window, message, wParam, lParam);
+  } catch (...) {
+    return 0;
+  }
+}
+
+// A label of our own: its window text in its font on the surface's colour.
+LRESULT labelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETFONT:
       SetWindowLongPtrW(window, GWLP_USERDATA, static_cast<LONG_PTR>(wParam));
@@ -25,8 +54,8 @@ LRESULT CALLBACK labelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(window, &ps);
+      PaintScope painting(window);
+      HDC dc = painting.dc();
       RECT client;
       GetClientRect(window, &client);
       paintBackground(dc, client);
@@ -36,7 +65,6 @@ LRESULT CALLBACK labelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       text.resize(static_cast<std::size_t>(length));
       auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(window, GWLP_USERDATA));
       paintLabelText(dc, fromWide(text), font, client);
-      EndPaint(window, &ps);
       return 0;
     }
     case WM_NCHITTEST:
@@ -109,6 +137,8 @@ SIZE SurfaceWindow::naturalSize() {
 
 bool SurfaceWindow::create(HWND parent, const RECT& position) {
   if (window_) return true;
+  // A window the container destroyed may have taken the focus with it unannounced.
+  focusInside_ = false;
   if (!registerClasses(windowProc)) return false;
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, ids::kSurfaceClass, L"KW_OCR",
                             WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, position.left, position.top,
@@ -124,6 +154,10 @@ bool SurfaceWindow::create(HWND parent, const RECT& position) {
     b.window = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0, 0,
                                window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), moduleInstance(),
                                nullptr);
+    // Subclassed to see where the focus comes from and goes to.
+    SetWindowLongPtrW(b.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    b.original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(b.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SurfaceWindow::buttonProc)));
     b.shownBack = -1;
   }
   layout();
@@ -190,6 +224,7 @@ void SurfaceWindow::releaseFonts() {
     l.font = nullptr;
   }
   for (auto& b : buttons_) b.window = nullptr;
+  focusInside_ = false;
   if (buttonFont_) DeleteObject(buttonFont_);
   buttonFont_ = nullptr;
 }
@@ -212,6 +247,12 @@ void SurfaceWindow::update() {
     if (visible != l.label->visible()) ShowWindow(l.window, l.label->visible() ? SW_SHOWNA : SW_HIDE);
   }
   for (auto& b : buttons_) {
+    // A disabled or hidden window loses the focus to nobody: it goes on
+    // to the next button first.
+    if (!takesFocus(b) && GetFocus() == b.window) {
+      HWND next = nextButton(b.window, false, true);
+      SetFocus(next ? next : window_);
+    }
     std::wstring caption = wide(b.button->Caption());
     bool repaint = false;
     if (windowText(b.window) != caption) {
@@ -244,13 +285,12 @@ const kw::Button* SurfaceWindow::buttonOf(HWND child) const {
 }
 
 void SurfaceWindow::paint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(window_, &ps);
+  PaintScope painting(window_);
+  HDC dc = painting.dc();
   RECT client;
   GetClientRect(window_, &client);
   paintBackground(dc, client);
   paintShape(dc, surface_.ShapeKomm, mapping_.map(surface_.ShapeKomm.rect()));
-  EndPaint(window_, &ps);
 }
 
 LRESULT CALLBACK SurfaceWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -271,13 +311,152 @@ LRESULT CALLBACK SurfaceWindow::windowProc(HWND window, UINT message, WPARAM wPa
     return DefWindowProcW(window, message, wParam, lParam);
   }
   if (!self || self->window_ != window) return DefWindowProcW(window, message, wParam, lParam);
-  return self->handle(message, wParam, lParam);
+  try {
+    return self->handle(message, wParam, lParam);
+  } catch (...) {
+    // Out of memory in a handler: the message stays unhandled, user32 sees no exception.
+    return 0;
+  }
+}
+
+LRESULT CALLBACK SurfaceWindow::buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<SurfaceWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  WNDPROC original = nullptr;
+  if (self)
+    for (const auto& b : self->buttons_)
+      if (b.window == window) original = b.original;
+  if (!original) return DefWindowProcW(window, message, wParam, lParam);
+  LRESULT result = CallWindowProcW(original, window, message, wParam, lParam);
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+    try {
+      self->focusMoved(reinterpret_cast<HWND>(wParam), message == WM_SETFOCUS);
+    } catch (...) {
+      // The focus has moved all the same; only the notice is lost.
+    }
+  }
+  return result;
+}
+
+bool SurfaceWindow::contains(HWND window) const {
+  return window && window_ && (window == window_ || IsChild(window_, window));
+}
+
+void SurfaceWindow::focusMoved(HWND other, bool gained) {
+  // Moves between the control's own windows are no news to the container.
+  if (!window_ || contains(other) || gained == focusInside_) return;
+  focusInside_ = gained;
+  if (handlers_.focusChanged) {
+    auto changed = handlers_.focusChanged;
+    changed(gained);
+  }
+}
+
+bool SurfaceWindow::takesFocus(const ButtonChild& b) const {
+  return b.window && b.button->enabled() && b.button->visible();
+}
+
+HWND SurfaceWindow::nextButton(HWND from, bool previous, bool wrap) const {
+  const int count = static_cast<int>(buttons_.size());
+  int start = -1;
+  for (int i = 0; i < count; ++i)
+    if (buttons_[i].window == from) start = i;
+  if (start < 0) start = previous ? count : -1;
+  const int step = previous ? -1 : 1;
+  for (int n = 1; n <= count; ++n) {
+    int i = start + step * n;
+    if (i < 0 || i >= count) {
+      if (!wrap) return nullptr;
+      i = (i + count) % count;
+    }
+    if (buttons_[i].window != from && takesFocus(buttons_[i])) return buttons_[i].window;
+  }
+  return nullptr;
+}
+
+void SurfaceWindow::focusFirst() {
+  if (!window_) return;
+  HWND first = nextButton(nullptr, false, false);
+  SetFocus(first ? first : window_);
+}
+
+SurfaceWindow::Key SurfaceWindow::translateKey(MSG& msg) {
+  if (!window_ || !contains(GetFocus())) return Key::NotMine;
+  if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP && msg.message != WM_CHAR) return Key::NotMine;
+  // Ctrl and Alt combinations are the container's (its accelerators, Ctrl+Tab).
+  if (keyDown(VK_CONTROL) || keyDown(VK_MENU)) return Key::NotMine;
+  WPARAM key = msg.wParam;
+  if (msg.message == WM_CHAR) {
+    if (key == L'\t') key = VK_TAB;
+    else if (key == L'\r') key = VK_RETURN;
+    else if (key == L' ') key = VK_SPACE;
+    else return Key::NotMine;
+  }
+  const bool down = msg.message == WM_KEYDOWN;
+  HWND focus = GetFocus();
+  switch (key) {
+    case VK_TAB:
+      if (down && !nextButton(focus == window_ ? nullptr : focus, keyDown(VK_SHIFT), false))
+        return Key::LeavesControl;
+      break;
+    case VK_RETURN:
+      // Owner-drawn buttons are no push buttons to the dialog manager: the
+      // focused one is clicked here.
+      if (down && buttonOf(focus) && IsWindowEnabled(focus)) {
+        SendMessageW(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED), reinterpret_cast<LPARAM>(focus));
+        return Key::Handled;
+      }
+      break;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: {
+      // Between the buttons only: the labels are no stops.
+      if (down) {
+        HWND next = nextButton(focus == window_ ? nullptr : focus, key == VK_LEFT || key == VK_UP, true);
+        if (next) SetFocus(next);
+      }
+      return Key::Handled;
+    }
+    case VK_SPACE:
+      break;
+    default:
+      return Key::NotMine;
+  }
+  return IsDialogMessageW(window_, &msg) ? Key::Handled : Key::NotMine;
 }
 
 LRESULT SurfaceWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
+    case WM_SETFOCUS: {
+      // The surface itself takes no keys: the focus goes on to a button.
+      // Found first: the container's answer to the news may release us.
+      HWND surface = window_;
+      HWND first = nextButton(nullptr, false, false);
+      focusMoved(reinterpret_cast<HWND>(wParam), true);
+      if (first && GetFocus() == surface) SetFocus(first);
+      return 0;
+    }
+    case WM_KILLFOCUS:
+      focusMoved(reinterpret_cast<HWND>(wParam), false);
+      return 0;
+    case WM_MOUSEACTIVATE: {
+      LRESULT answer = DefWindowProcW(window_, message, wParam, lParam);
+      if (answer != MA_NOACTIVATE && answer != MA_NOACTIVATEANDEAT && handlers_.mouseActivate) {
+        auto activate = handlers_.mouseActivate;
+        activate();
+      }
+      return answer;
+    }
+    case WM_NEXTDLGCTL: {
+      // The dialog manager's request to move the focus, as a dialog answers it.
+      HWND focus = GetFocus();
+      HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                   : nextButton(focus == window_ ? nullptr : focus, wParam != 0, true);
+      if (target && buttonOf(target)) SetFocus(target);
+      return 0;
+    }
     case WM_PAINT:
       paint();
       return 0;

@@ -19,7 +19,12 @@ class SurfaceWindow {
     std::function<void(int id)> click;  // a button's identifier (control_ids.h)
     KeyText keyText;                    // the kit's text of a design-time key
     IUnknown* lifeline = nullptr;       // held while a click runs
+    std::function<void(bool entered)> focusChanged;  // the focus came into the control or left it
+    std::function<void()> mouseActivate;             // a click into the control is about to activate it
   };
+
+  // What translateKey did with a keyboard message.
+  enum class Key { NotMine, Handled, LeavesControl };
 
   SurfaceWindow(kw::Surface& surface, Handlers handlers);
   SurfaceWindow(const SurfaceWindow&) = delete;
@@ -35,6 +40,16 @@ class SurfaceWindow {
   int dpi() const;
   // Brings the child windows up to the model; cheap when nothing changed.
   void update();
+
+  // The control's window or one of its children.
+  bool contains(HWND window) const;
+  bool focusInside() const { return focusInside_; }
+  // Focus on the first button that can take it, else on the surface.
+  void focusFirst();
+  // The control's own keyboard navigation while the focus is inside:
+  // Tab and Shift+Tab between the buttons (LeavesControl past the last or
+  // the first), the arrows, Enter and Space on the focused button.
+  Key translateKey(MSG& msg);
 
   // The surface window's size in pixels for the surface's full size.
   static SIZE naturalSize();
@@ -52,10 +67,17 @@ class SurfaceWindow {
     int id;
     HWND window = nullptr;
     std::int32_t shownBack = -1;
+    WNDPROC original = nullptr;  // the button class's procedure behind our subclass
   };
 
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void focusMoved(HWND other, bool gained);
+  bool takesFocus(const ButtonChild& b) const;
+  // The next (or previous) button after from that can take the focus,
+  // wrapping around; null when there is none.
+  HWND nextButton(HWND from, bool previous, bool wrap) const;
   const kw::Button* buttonOf(HWND child) const;
   void paint();
   // Fonts and child positions for the window's present DPI.
@@ -70,6 +92,7 @@ class SurfaceWindow {
   std::array<ButtonChild, 4> buttons_;
   std::int32_t shownFill_ = -1;
   Mapping mapping_{96};
+  bool focusInside_ = false;
 };
 
 }  // namespace kw::win

@@ -1,0 +1,123 @@
+// The control in a container at design time (the ambient UserMode false):
+// the surface shows, Init is held back, no pass runs and the buttons start
+// nothing, and the server hears nothing; once the container runs, the held
+// Init runs and the control works; back at design time its timer stops.
+#include <windows.h>
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <wrl/client.h>
+
+#include <string>
+
+#include "check.h"
+#include "dispatch.h"
+#include "ole_container.h"
+#include "station.h"
+#include "surface/control_ids.h"
+
+using kwtest::format;
+using kwtest::narrow;
+using kwtest::OleContainer;
+
+namespace {
+
+kwtest::Checks checks;
+
+std::wstring text(HWND window) {
+  wchar_t buffer[256] = {};
+  if (window) GetWindowTextW(window, buffer, 256);
+  return buffer;
+}
+
+
+// Every call the simulated server has had, one a line, through a global
+// object held throughout (its release would be a line).
+std::wstring history(IDispatch* global) {
+  VARIANT v;
+  VariantInit(&v);
+  kwtest::getByName(global, L"SimHistory", &v);
+  std::wstring lines = v.vt == VT_BSTR && v.bstrVal ? v.bstrVal : L"";
+  VariantClear(&v);
+  return lines;
+}
+
+}  // namespace
+
+int wmain() {
+  checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
+  {
+    kwtest::Station station;
+    if (!checks.check(station.open(L"design log"), "the simulated server's global object is created"))
+      return checks.exitCode();
+    kwtest::Plant& plant = station.plant;
+    const std::wstring& logFile = station.logFile;
+    auto storedLevel = [&] { return station.storedLevel(); };
+    Microsoft::WRL::ComPtr<IDispatch> simulation = kwtest::createByName(L"VSXServerLib.VSXGlobal");
+    auto history = [&] { return ::history(simulation.Get()); };
+    OleContainer c;
+    OleContainer::Options options;
+    options.userMode = false;
+    bool askedUserMode = false;
+    c.ambientAsked = [&](DISPID id) { askedUserMode = askedUserMode || id == DISPID_AMBIENT_USERMODE; };
+    const std::wstring historyBefore = history();
+    HRESULT hr = c.create(L"KW_OCR.OCR", options);
+    HWND surface = c.controlWindow();
+    if (!checks.check(SUCCEEDED(hr) && surface, "a form designer places the control", format("0x%08lx", hr)))
+      return checks.exitCode();
+    checks.check(askedUserMode, "the control asks its site for the ambient UserMode");
+    HWND level = GetDlgItem(surface, kw::win::ids::kCommandLevel);
+    HWND logButton = GetDlgItem(surface, kw::win::ids::kCommandLogFile);
+    checks.check(IsWindowVisible(surface) && IsWindowVisible(level) && text(level) == L"Command2",
+                 "at design time the surface shows, with the level button's design-time caption",
+                 narrow(text(level)));
+
+    short number = 7, current = 1;
+    BSTR name = SysAllocString(L"Pack");
+    hr = kwtest::callInit(c.dispatch(), number, current, name);
+    SysFreeString(name);
+    checks.check(SUCCEEDED(hr), "Init at design time returns normally", format("0x%08lx", hr));
+    // Three ticks of the timer, had it run.
+    c.pumpFor(3500);
+    SendMessageW(level, BM_CLICK, 0, 0);
+    SendMessageW(logButton, BM_CLICK, 0, 0);
+    c.pumpFor(1500);
+    checks.check(text(level) == L"Command2" && storedLevel() == 0,
+                 "a click on the level button changes neither its caption nor the INI file's level",
+                 narrow(text(level)) + format(", stored %d", storedLevel()));
+    checks.check(FindWindowW(L"Notepad", nullptr) == nullptr, "a click on the log-file button starts no editor");
+    checks.check(GetFileAttributesW(logFile.c_str()) == INVALID_FILE_ATTRIBUTES, "nothing is logged");
+    checks.check(history() == historyBefore && station.state() == -32768,
+                 "no pass runs: the server has not been called", narrow(history().substr(historyBefore.size())));
+
+    // The container runs: the held Init runs with its arguments.
+    c.setUserMode(true);
+    checks.check(text(level) == L"0", "in run mode the held Init has run: the level button shows level 0",
+                 narrow(text(level)));
+    checks.check(c.pumpUntil([&] { return station.state() == 3; }, 20000), "and the cycle reaches PLC state 3",
+                 format("%d", station.state()));
+    SendMessageW(level, BM_CLICK, 0, 0);
+    checks.check(text(level) == L"1" && storedLevel() == 1, "a click on the level button now steps and stores the level",
+                 narrow(text(level)) + format(", stored %d", storedLevel()));
+    checks.check(kwtest::readFile(logFile).find("START") != std::string::npos, "and Init has written the log");
+
+    // Back at design time the timer stops; running again, it goes on.
+    c.setUserMode(false);
+    c.pumpFor(300);
+    long calls = plant.callCount(L"ErrorStatus");
+    c.pumpFor(2600);
+    long held = plant.callCount(L"ErrorStatus");
+    c.setUserMode(true);
+    c.pumpFor(2600);
+    long resumed = plant.callCount(L"ErrorStatus");
+    checks.check(held == calls && resumed > held,
+                 "back at design time no pass runs, and in run mode again the passes go on",
+                 format("%ld, %ld, %ld calls of ErrorStatus", calls, held, resumed));
+
+    hr = kwtest::callTerminate(c.dispatch());
+    checks.check(SUCCEEDED(hr) && station.state() == 0, "Terminate brings the PLC state to 0",
+                 format("0x%08lx, %d", hr, station.state()));
+  }
+  OleUninitialize();
+  return checks.exitCode();
+}
