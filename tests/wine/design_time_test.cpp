@@ -118,6 +118,29 @@ int wmain() {
     checks.check(SUCCEEDED(hr) && station.state() == 0, "Terminate brings the PLC state to 0",
                  format("0x%08lx, %d", hr, station.state()));
   }
+  {
+    // Init and Terminate at design time: the held Init goes with Terminate.
+    kwtest::Station station;
+    if (!checks.check(station.open(L"design log 2"), "a second station")) return checks.exitCode();
+    OleContainer c;
+    OleContainer::Options options;
+    options.userMode = false;
+    HRESULT hr = c.create(L"KW_OCR.OCR", options);
+    HWND level = GetDlgItem(c.controlWindow(), kw::win::ids::kCommandLevel);
+    if (!checks.check(SUCCEEDED(hr) && level, "a form designer places a second control", format("0x%08lx", hr)))
+      return checks.exitCode();
+    short number = 7, current = 1;
+    BSTR name = SysAllocString(L"Pack");
+    kwtest::callInit(c.dispatch(), number, current, name);
+    SysFreeString(name);
+    hr = kwtest::callTerminate(c.dispatch());
+    c.setUserMode(true);
+    c.pumpFor(2500);
+    checks.check(SUCCEEDED(hr) && text(level) == L"Command2" && station.state() != 3 &&
+                     GetFileAttributesW(station.logFile.c_str()) == INVALID_FILE_ATTRIBUTES,
+                 "Init then Terminate at design time: in run mode the dropped Init does not run",
+                 narrow(text(level)) + format(", state %d", station.state()));
+  }
   OleUninitialize();
   return checks.exitCode();
 }

@@ -68,7 +68,7 @@ HRESULT Automation::put_Terminate(VARIANT_BOOL* NewValue) {
   return comMethod(IID__OCR, [&] {
     if (!NewValue) return E_POINTER;
     bool value = *NewValue != VARIANT_FALSE;
-    owner_.control().Terminate(value);
+    owner_.Terminate(value);
     return S_OK;
   });
 }

@@ -271,6 +271,13 @@ void OcrObject::Init(std::int16_t& nummer, std::int16_t& aktuelleMaschine, Strin
   for (const String& text : notes) note(text);
 }
 
+void OcrObject::Terminate(bool value) {
+  // A container that ends the control before it ran must not find it
+  // starting when it switches to run mode.
+  if (value) deferredInit_.reset();
+  control_->Terminate(value);
+}
+
 std::wstring OcrObject::progId(const char16_t* key, const wchar_t* builtIn) {
   return wide(kw::LoadComponentProgId(key, fromWide(builtIn), env_));
 }

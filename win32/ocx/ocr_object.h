@@ -86,6 +86,8 @@ class OcrObject final : private AdapterSite {
 
   // Init, then the notes that came before the log had its name.
   void Init(std::int16_t& nummer, std::int16_t& aktuelleMaschine, String& maschinenBezeichnung, bool value);
+  // Terminate; an Init held back at design time is dropped with it.
+  void Terminate(bool value);
 
  private:
   void surfaceChanged();
