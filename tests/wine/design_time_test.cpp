@@ -19,16 +19,11 @@
 using kwtest::format;
 using kwtest::narrow;
 using kwtest::OleContainer;
+using kwtest::windowText;
 
 namespace {
 
 kwtest::Checks checks;
-
-std::wstring text(HWND window) {
-  wchar_t buffer[256] = {};
-  if (window) GetWindowTextW(window, buffer, 256);
-  return buffer;
-}
 
 
 // Every call the simulated server has had, one a line, through a global
@@ -68,9 +63,9 @@ int wmain() {
     checks.check(askedUserMode, "the control asks its site for the ambient UserMode");
     HWND level = GetDlgItem(surface, kw::win::ids::kCommandLevel);
     HWND logButton = GetDlgItem(surface, kw::win::ids::kCommandLogFile);
-    checks.check(IsWindowVisible(surface) && IsWindowVisible(level) && text(level) == L"Command2",
+    checks.check(IsWindowVisible(surface) && IsWindowVisible(level) && windowText(level) == L"Command2",
                  "at design time the surface shows, with the level button's design-time caption",
-                 narrow(text(level)));
+                 narrow(windowText(level)));
 
     short number = 7, current = 1;
     BSTR name = SysAllocString(L"Pack");
@@ -82,9 +77,9 @@ int wmain() {
     SendMessageW(level, BM_CLICK, 0, 0);
     SendMessageW(logButton, BM_CLICK, 0, 0);
     c.pumpFor(1500);
-    checks.check(text(level) == L"Command2" && storedLevel() == 0,
+    checks.check(windowText(level) == L"Command2" && storedLevel() == 0,
                  "a click on the level button changes neither its caption nor the INI file's level",
-                 narrow(text(level)) + format(", stored %d", storedLevel()));
+                 narrow(windowText(level)) + format(", stored %d", storedLevel()));
     checks.check(FindWindowW(L"Notepad", nullptr) == nullptr, "a click on the log-file button starts no editor");
     checks.check(GetFileAttributesW(logFile.c_str()) == INVALID_FILE_ATTRIBUTES, "nothing is logged");
     checks.check(history() == historyBefore && station.state() == -32768,
@@ -92,13 +87,13 @@ int wmain() {
 
     // The container runs: the held Init runs with its arguments.
     c.setUserMode(true);
-    checks.check(text(level) == L"0", "in run mode the held Init has run: the level button shows level 0",
-                 narrow(text(level)));
+    checks.check(windowText(level) == L"0", "in run mode the held Init has run: the level button shows level 0",
+                 narrow(windowText(level)));
     checks.check(c.pumpUntil([&] { return station.state() == 3; }, 20000), "and the cycle reaches PLC state 3",
                  format("%d", station.state()));
     SendMessageW(level, BM_CLICK, 0, 0);
-    checks.check(text(level) == L"1" && storedLevel() == 1, "a click on the level button now steps and stores the level",
-                 narrow(text(level)) + format(", stored %d", storedLevel()));
+    checks.check(windowText(level) == L"1" && storedLevel() == 1, "a click on the level button now steps and stores the level",
+                 narrow(windowText(level)) + format(", stored %d", storedLevel()));
     checks.check(kwtest::readFile(logFile).find("START") != std::string::npos, "and Init has written the log");
 
     // Back at design time the timer stops; running again, it goes on.
@@ -136,10 +131,10 @@ int wmain() {
     hr = kwtest::callTerminate(c.dispatch());
     c.setUserMode(true);
     c.pumpFor(2500);
-    checks.check(SUCCEEDED(hr) && text(level) == L"Command2" && station.state() != 3 &&
+    checks.check(SUCCEEDED(hr) && windowText(level) == L"Command2" && station.state() != 3 &&
                      GetFileAttributesW(station.logFile.c_str()) == INVALID_FILE_ATTRIBUTES,
                  "Init then Terminate at design time: in run mode the dropped Init does not run",
-                 narrow(text(level)) + format(", state %d", station.state()));
+                 narrow(windowText(level)) + format(", state %d", station.state()));
   }
   OleUninitialize();
   return checks.exitCode();

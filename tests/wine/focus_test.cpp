@@ -23,16 +23,11 @@ using Microsoft::WRL::ComPtr;
 using kwtest::format;
 using kwtest::narrow;
 using kwtest::OleContainer;
+using kwtest::windowText;
 
 namespace {
 
 kwtest::Checks checks;
-
-std::wstring text(HWND window) {
-  wchar_t buffer[256] = {};
-  if (window) GetWindowTextW(window, buffer, 256);
-  return buffer;
-}
 
 
 // The window with the focus by the name the checks use.
@@ -102,7 +97,7 @@ void CALLBACK duringWait(HWND, UINT, UINT_PTR, DWORD) {
     case 0: {
       if (!editor && !late) return;
       if (editor) {
-        inside.editorTitle = text(editor);
+        inside.editorTitle = windowText(editor);
         inside.editorImage = imageOf(editor);
       }
       // The editor opens its file after showing its window.
@@ -189,8 +184,8 @@ void keyboardInAUiActiveControl(kwtest::Station& station) {
   // Space clicks the level button through the button's own handling.
   int siteCalls = log.siteTranslateAccelerator;
   c.sendKey(VK_SPACE);
-  checks.check(text(level) == L"1" && station.storedLevel() == 1,
-               "Space on the level button steps the level to 1 and stores it", narrow(text(level)));
+  checks.check(windowText(level) == L"1" && station.storedLevel() == 1,
+               "Space on the level button steps the level to 1 and stores it", narrow(windowText(level)));
   c.sendKey('A');
   checks.check(log.siteTranslateAccelerator > siteCalls,
                "a key the control does not use goes to IOleControlSite::TranslateAccelerator",

@@ -14,8 +14,16 @@
 #include <wrl/client.h>
 
 #include <functional>
+#include <string>
 
 namespace kwtest {
+
+// A window's text, as the container tests compare a caption or a title.
+inline std::wstring windowText(HWND window) {
+  wchar_t buffer[256] = {};
+  if (window) GetWindowTextW(window, buffer, 256);
+  return buffer;
+}
 
 class OleContainer {
  public:
