@@ -25,7 +25,6 @@ namespace {
 
 kwtest::Checks checks;
 
-
 // Every call the simulated server has had, one a line, through a global
 // object held throughout (its release would be a line).
 std::wstring history(IDispatch* global) {

@@ -29,7 +29,6 @@ namespace {
 
 kwtest::Checks checks;
 
-
 // The window with the focus by the name the checks use.
 std::string focusName(OleContainer& c) {
   HWND focus = GetFocus();

@@ -8,6 +8,13 @@
 
 namespace kwtest {
 
+// One import of a module and the test's function to point it at.
+struct Import {
+  const char* library;
+  const char* function;
+  void* replacement;
+};
+
 // Points an import of a module at another function; false when the module
 // does not import it.
 inline bool redirectImport(HMODULE module, const char* library, const char* function, void* replacement) {
@@ -42,11 +49,6 @@ struct GdiWatch {
 
   // False when the module imports neither CreateFontW nor DeleteObject.
   static bool watch(HMODULE module) {
-    struct Import {
-      const char* library;
-      const char* function;
-      void* replacement;
-    };
     const Import watched[] = {
         {"user32.dll", "GetDC", reinterpret_cast<void*>(getDC)},
         {"user32.dll", "ReleaseDC", reinterpret_cast<void*>(releaseDC)},

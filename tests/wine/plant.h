@@ -49,6 +49,15 @@ class Plant {
   void setPlcI2(const std::wstring& name, short value) { setPlc(name, i2(value)); }
   void setPlcText(const std::wstring& name, const std::wstring& text) { setPlc(name, Text(text)); }
   void setStationStatus(long status) { putByName(global_.Get(), L"SimStationStatus", {i4(status)}); }
+  // The next `times` calls of a server operation fail; healing ends that.
+  void fail(const wchar_t* operation, long times) {
+    Text name(operation);
+    invokeByName(global_.Get(), L"SimFail", DISPATCH_METHOD, {name, i4(times)});
+  }
+  void heal(const wchar_t* operation) {
+    Text name(operation);
+    invokeByName(global_.Get(), L"SimHeal", DISPATCH_METHOD, {name});
+  }
   // A template of two text blocks as the server holds it.
   void setTemplate(const std::wstring& name, const std::wstring& block1, const std::wstring& block2) {
     SAFEARRAYBOUND bound{2, 0};

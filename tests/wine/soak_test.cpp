@@ -33,6 +33,7 @@
 #include "container.h"
 #include "dispatch.h"
 #include "imports.h"
+#include "plant.h"
 
 using Microsoft::WRL::ComPtr;
 using kwtest::format;
@@ -75,19 +76,14 @@ HMODULE loadWatchedControl(std::wstring& folder) {
   if (!module) return nullptr;
   folder = path;
   folder = folder.substr(0, folder.find_last_of(L'\\'));
-  struct Import {
-    const char* library;
-    const char* function;
-    void* replacement;
-  };
-  const Import watched[] = {
+  const kwtest::Import watched[] = {
       {"user32.dll", "SetTimer", reinterpret_cast<void*>(watchSetTimer)},
       {"user32.dll", "KillTimer", reinterpret_cast<void*>(watchKillTimer)},
   };
   // SetTimer must be watched, or no tick comes sooner; the others are
   // watched where the control imports them.
   if (!kwtest::redirectImport(module, watched[0].library, watched[0].function, watched[0].replacement)) return nullptr;
-  for (const Import& i : watched) kwtest::redirectImport(module, i.library, i.function, i.replacement);
+  for (const kwtest::Import& i : watched) kwtest::redirectImport(module, i.library, i.function, i.replacement);
   kwtest::GdiWatch::watch(module);
   return module;
 }
@@ -166,48 +162,6 @@ std::string describe(const Figures& f) {
                 f.privateBytes / 1024.0, f.privateSource);
 }
 
-// ---- Late-bound calls on the simulation's global object.
-
-VARIANT text(const wchar_t* value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = SysAllocString(value);
-  return v;
-}
-
-class Plant {
- public:
-  bool open() {
-    global_ = kwtest::createByName(L"VSXServerLib.VSXGlobal");
-    return global_ != nullptr;
-  }
-  void fail(const wchar_t* operation, LONG times) { call(L"SimFail", DISPATCH_METHOD, {text(operation), kwtest::i4(times)}); }
-  void heal(const wchar_t* operation) { call(L"SimHeal", DISPATCH_METHOD, {text(operation)}); }
-  LONG live(const wchar_t* kind) { return number(call(L"SimLiveObjects", DISPATCH_METHOD, {text(kind)})); }
-  LONG plc(const wchar_t* name) { return number(call(L"SimPlcValue", DISPATCH_PROPERTYGET, {text(name)})); }
-  void setPlc(const wchar_t* name, LONG value) { call(L"SimPlcValue", DISPATCH_PROPERTYPUT, {text(name), kwtest::i4(value)}); }
-  void setStationStatus(LONG status) { call(L"SimStationStatus", DISPATCH_PROPERTYPUT, {kwtest::i4(status)}); }
-
- private:
-  VARIANT call(const wchar_t* name, WORD kind, std::vector<VARIANT> args) {
-    VARIANT result;
-    VariantInit(&result);
-    kwtest::invokeByName(global_.Get(), name, kind, args, &result);
-    for (auto& a : args) VariantClear(&a);
-    return result;
-  }
-  static LONG number(VARIANT v) {
-    VARIANT n;
-    VariantInit(&n);
-    LONG result = -32768;
-    if (v.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&n, &v, 0, VT_I4))) result = n.lVal;
-    VariantClear(&v);
-    return result;
-  }
-  ComPtr<IDispatch> global_;
-};
-
 // ---- The container.
 
 void pump() {
@@ -279,8 +233,8 @@ int wmain(int argc, wchar_t** argv) {
   if (!checks.check(frame != nullptr, "host window created (an X display is there)")) return checks.exitCode();
   ShowWindow(frame, SW_SHOW);
 
-  Plant plant;
-  if (!checks.check(plant.open(), "the simulated server's global object is created")) return checks.exitCode();
+  kwtest::Plant plant;
+  if (!checks.check(plant.open(L"VSXServerLib.VSXGlobal"), "the simulated server's global object is created")) return checks.exitCode();
   plant.setStationStatus(1);
   std::wstring controlFolder;
   if (!checks.check(loadWatchedControl(controlFolder) != nullptr, "KW_OCR.ocx is loaded from its registration, its timers watched"))
@@ -315,7 +269,7 @@ int wmain(int argc, wchar_t** argv) {
       planned += std::wstring(op) + L" x" + std::to_wstring(times) + L" ";
       ++faultsPlanned;
     }
-    plant.setPlc(state, -1);
+    plant.setPlc(state, kwtest::i4(-1));
     HWND site = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 749, 76, frame,
                                 nullptr, wc.hInstance, nullptr);
     {
@@ -328,12 +282,12 @@ int wmain(int argc, wchar_t** argv) {
         ++hostFailures;
       } else {
         int ticks = 0;
-        while (plant.plc(state) != 3 && ticks < tickLimit) {
+        while (plant.plcI2(state) != 3 && ticks < tickLimit) {
           tick();
           ++ticks;
         }
-        if (plant.plc(state) != 3 && ++notConnected <= 3)
-          checks.note(format("lifecycle %ld did not connect: state %ld, planned %ls", cycle, plant.plc(state), planned.c_str()));
+        if (plant.plcI2(state) != 3 && ++notConnected <= 3)
+          checks.note(format("lifecycle %ld did not connect: state %ld, planned %ls", cycle, static_cast<long>(plant.plcI2(state)), planned.c_str()));
         if (cycle == 1) checks.note(format("while the first control is hosted: %s", describe(measure()).c_str()));
         fewestTicks = std::min(fewestTicks, ticks);
         mostTicks = std::max(mostTicks, ticks);
@@ -362,9 +316,9 @@ int wmain(int argc, wchar_t** argv) {
                  format("%ld planned, %d to %d ticks", faultsPlanned, fewestTicks, mostTicks));
   checks.check(kwtest::GdiWatch::created > 0, "the GDI objects that KW_OCR.ocx creates are seen",
                format("%lu created", kwtest::GdiWatch::created));
-  LONG servers = plant.live(L"server");
-  LONG stations = plant.live(L"station");
-  LONG dataAccess = plant.live(L"dataaccess");
+  LONG servers = plant.liveObjects(L"server");
+  LONG stations = plant.liveObjects(L"station");
+  LONG dataAccess = plant.liveObjects(L"dataaccess");
   checks.check(servers == 0 && stations == 0 && dataAccess == 0, "no server, station or data-access object is alive",
                format("server %ld, station %ld, data access %ld", servers, stations, dataAccess));
   checks.check(end.gdi <= baseline.gdi + gdiMargin, format("GDI objects no more than after %ld lifecycles", baselineAt),

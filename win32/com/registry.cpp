@@ -43,10 +43,15 @@ std::wstring guidText(const GUID& guid) {
   return text;
 }
 
+// Creates the key, with those above it, and opens it for writing.
+LONG createKey(const Classes& classes, const std::wstring& key, HKEY* handle) {
+  return RegCreateKeyExW(classes.root, classes(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                         handle, nullptr);
+}
+
 LONG setValue(const Classes& classes, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
   HKEY handle = nullptr;
-  LONG rc = RegCreateKeyExW(classes.root, classes(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                            nullptr, &handle, nullptr);
+  LONG rc = createKey(classes, key, &handle);
   if (rc != ERROR_SUCCESS) return rc;
   rc = RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
@@ -56,8 +61,7 @@ LONG setValue(const Classes& classes, const std::wstring& key, const wchar_t* na
 
 LONG createKey(const Classes& classes, const std::wstring& key) {
   HKEY handle = nullptr;
-  LONG rc = RegCreateKeyExW(classes.root, classes(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                            nullptr, &handle, nullptr);
+  LONG rc = createKey(classes, key, &handle);
   if (rc == ERROR_SUCCESS) RegCloseKey(handle);
   return rc;
 }
@@ -316,28 +320,20 @@ HRESULT registerTypeLibrary(RegistrationScope scope) {
 
 HRESULT unregisterTypeLibrary(RegistrationScope scope) {
   if (scope == RegistrationScope::user) return withOwnLibrary(removeUserTypeLibrary);
-  Classes classes = classesOf(scope);
-  ITypeLib* library = nullptr;
-  if (FAILED(LoadTypeLibEx(modulePath().c_str(), REGKIND_NONE, &library))) return SELFREG_E_TYPELIB;
-  TLIBATTR* attr = nullptr;
-  HRESULT hr = library->GetLibAttr(&attr);
-  if (SUCCEEDED(hr)) {
-    GUID libid = attr->guid;
-    hr = UnRegisterTypeLib(libid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
+  return withOwnLibrary([](ITypeLib*, const TLIBATTR* attr) {
+    HRESULT hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
+    // Not registered is no error of an unregistration.
+    if (hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_CANTLOADLIBRARY) hr = S_OK;
     // The 32-bit and the 64-bit build share the library's key, and the
     // unregistration takes the interface keys from both registry views:
     // the other build's library, still installed, is registered again.
-    std::wstring other = registeredPath(classes, attr, otherPlatformName(attr->syskind));
-    library->ReleaseTLibAttr(attr);
-    // Not registered is no error of an unregistration.
-    if (hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_CANTLOADLIBRARY) hr = S_OK;
+    std::wstring other = registeredPath(classesOf(RegistrationScope::machine), attr, otherPlatformName(attr->syskind));
     ITypeLib* remaining = nullptr;
     if (!other.empty() && SUCCEEDED(LoadTypeLibEx(other.c_str(), REGKIND_REGISTER, &remaining))) remaining->Release();
     // The library's key goes with its last version.
-    RegDeleteKeyW(HKEY_CLASSES_ROOT, (L"TypeLib\\" + guidText(libid)).c_str());
-  }
-  library->Release();
-  return SUCCEEDED(hr) ? S_OK : SELFREG_E_TYPELIB;
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, (L"TypeLib\\" + guidText(attr->guid)).c_str());
+    return hr;
+  });
 }
 
 HRESULT registerServer(const ClassRegistration* classes, std::size_t count, RegistrationScope scope) {

@@ -142,6 +142,9 @@ HRESULT OcrObject::activateInPlace(IOleClientSite* site, HWND parent, const RECT
     return E_FAIL;
   }
   inPlaceSite_ = inPlaceSite;
+  // Kept for the activation: UI activation names the control to them.
+  frame_ = frame;
+  document_ = document;
   host_.setOwnerWindow(window_->hwnd());
   setObjectRects(place, visible);
   return S_OK;
@@ -156,6 +159,8 @@ void OcrObject::forgetLostWindow() {
 HRESULT OcrObject::deactivateInPlace() {
   if (!inPlaceSite_) return S_OK;
   leaveUi();
+  frame_.Reset();
+  document_.Reset();
   window_->destroy();
   host_.setOwnerWindow(nullptr);
   ComPtr<IOleInPlaceSite> site = std::move(inPlaceSite_);
@@ -193,11 +198,13 @@ void OcrObject::setExtent(const SIZEL& size) {
   control_->surface.setHeight(static_cast<float>(size.cy / kHimetricPerTwip));
 }
 
+HRESULT OcrObject::ensureAdviseHolder() {
+  return adviseHolder_ ? S_OK : CreateOleAdviseHolder(&adviseHolder_);
+}
+
 HRESULT OcrObject::oleAdvise(IAdviseSink* sink, DWORD* connection) {
-  if (!adviseHolder_) {
-    HRESULT hr = CreateOleAdviseHolder(&adviseHolder_);
-    if (FAILED(hr)) return hr;
-  }
+  HRESULT hr = ensureAdviseHolder();
+  if (FAILED(hr)) return hr;
   return adviseHolder_->Advise(sink, connection);
 }
 
@@ -211,10 +218,8 @@ HRESULT OcrObject::oleEnumAdvise(IEnumSTATDATA** advise) {
   *advise = nullptr;
   // Never success without an enumerator: with nothing advised it is an
   // empty one, as after the last Unadvise.
-  if (!adviseHolder_) {
-    HRESULT hr = CreateOleAdviseHolder(&adviseHolder_);
-    if (FAILED(hr)) return hr;
-  }
+  HRESULT hr = ensureAdviseHolder();
+  if (FAILED(hr)) return hr;
   return adviseHolder_->EnumAdvise(advise);
 }
 
@@ -319,16 +324,6 @@ HRESULT OcrObject::uiActivate(IOleClientSite* site, HWND parent, const RECT* pos
     // The container may have deactivated the control inside its call.
     if (inPlaceSite_ != inPlaceSite) return E_UNEXPECTED;
     uiActive_ = true;
-    ComPtr<IOleInPlaceFrame> frame;
-    ComPtr<IOleInPlaceUIWindow> document;
-    RECT place{};
-    RECT clip{};
-    OLEINPLACEFRAMEINFO frameInfo{};
-    frameInfo.cb = sizeof frameInfo;
-    if (SUCCEEDED(inPlaceSite->GetWindowContext(&frame, &document, &place, &clip, &frameInfo))) {
-      frame_ = frame;
-      document_ = document;
-    }
     auto* active = static_cast<IOleInPlaceActiveObject*>(&inPlace_);
     if (frame_) frame_->SetActiveObject(active, nullptr);
     if (document_) document_->SetActiveObject(active, nullptr);
@@ -341,10 +336,8 @@ HRESULT OcrObject::uiDeactivate() {
   if (!uiActive_) return S_OK;
   KeepAlive hold(identity());
   uiActive_ = false;
-  ComPtr<IOleInPlaceFrame> frame = std::move(frame_);
-  ComPtr<IOleInPlaceUIWindow> document = std::move(document_);
-  frame_.Reset();
-  document_.Reset();
+  ComPtr<IOleInPlaceFrame> frame = frame_;
+  ComPtr<IOleInPlaceUIWindow> document = document_;
   if (document) document->SetActiveObject(nullptr, nullptr);
   if (frame) frame->SetActiveObject(nullptr, nullptr);
   if (inPlaceSite_) inPlaceSite_->OnUIDeactivate(FALSE);
@@ -367,13 +360,7 @@ void OcrObject::focusChanged(bool entered) {
 
 HRESULT OcrObject::translateAccelerator(MSG& msg) {
   KeepAlive hold(identity());
-  switch (window_->translateKey(msg)) {
-    case SurfaceWindow::Key::Handled:
-      return S_OK;
-    case SurfaceWindow::Key::LeavesControl:
-    case SurfaceWindow::Key::NotMine:
-      break;
-  }
+  if (window_->translateKey(msg)) return S_OK;
   // Past the last button the container's own navigation takes the focus
   // on: S_FALSE lets its loop go on to it.
   return siteTranslateAccelerator(msg);

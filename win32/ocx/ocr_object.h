@@ -94,6 +94,7 @@ class OcrObject final : private AdapterSite {
   void click(int id);
   // The window region that shows only the part of position inside clip.
   void applyClip(const RECT& position, const RECT* clip);
+  HRESULT ensureAdviseHolder();
   // The container destroyed the window without deactivating the control.
   void forgetLostWindow();
   void focusChanged(bool entered);

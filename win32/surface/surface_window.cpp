@@ -379,31 +379,31 @@ void SurfaceWindow::focusFirst() {
   SetFocus(first ? first : window_);
 }
 
-SurfaceWindow::Key SurfaceWindow::translateKey(MSG& msg) {
-  if (!window_ || !contains(GetFocus())) return Key::NotMine;
-  if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP && msg.message != WM_CHAR) return Key::NotMine;
+bool SurfaceWindow::translateKey(MSG& msg) {
+  if (!window_ || !contains(GetFocus())) return false;
+  if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP && msg.message != WM_CHAR) return false;
   // Ctrl and Alt combinations are the container's (its accelerators, Ctrl+Tab).
-  if (keyDown(VK_CONTROL) || keyDown(VK_MENU)) return Key::NotMine;
+  if (keyDown(VK_CONTROL) || keyDown(VK_MENU)) return false;
   WPARAM key = msg.wParam;
   if (msg.message == WM_CHAR) {
     if (key == L'\t') key = VK_TAB;
     else if (key == L'\r') key = VK_RETURN;
     else if (key == L' ') key = VK_SPACE;
-    else return Key::NotMine;
+    else return false;
   }
   const bool down = msg.message == WM_KEYDOWN;
   HWND focus = GetFocus();
   switch (key) {
     case VK_TAB:
       if (down && !nextButton(focus == window_ ? nullptr : focus, keyDown(VK_SHIFT), false))
-        return Key::LeavesControl;
+        return false;
       break;
     case VK_RETURN:
       // Owner-drawn buttons are no push buttons to the dialog manager: the
       // focused one is clicked here.
       if (down && buttonOf(focus) && IsWindowEnabled(focus)) {
         SendMessageW(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED), reinterpret_cast<LPARAM>(focus));
-        return Key::Handled;
+        return true;
       }
       break;
     case VK_LEFT:
@@ -415,14 +415,14 @@ SurfaceWindow::Key SurfaceWindow::translateKey(MSG& msg) {
         HWND next = nextButton(focus == window_ ? nullptr : focus, key == VK_LEFT || key == VK_UP, true);
         if (next) SetFocus(next);
       }
-      return Key::Handled;
+      return true;
     }
     case VK_SPACE:
       break;
     default:
-      return Key::NotMine;
+      return false;
   }
-  return IsDialogMessageW(window_, &msg) ? Key::Handled : Key::NotMine;
+  return IsDialogMessageW(window_, &msg) != FALSE;
 }
 
 LRESULT SurfaceWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -23,9 +23,6 @@ class SurfaceWindow {
     std::function<void()> mouseActivate;             // a click into the control is about to activate it
   };
 
-  // What translateKey did with a keyboard message.
-  enum class Key { NotMine, Handled, LeavesControl };
-
   SurfaceWindow(kw::Surface& surface, Handlers handlers);
   SurfaceWindow(const SurfaceWindow&) = delete;
   SurfaceWindow& operator=(const SurfaceWindow&) = delete;
@@ -47,9 +44,10 @@ class SurfaceWindow {
   // Focus on the first button that can take it, else on the surface.
   void focusFirst();
   // The control's own keyboard navigation while the focus is inside:
-  // Tab and Shift+Tab between the buttons (LeavesControl past the last or
-  // the first), the arrows, Enter and Space on the focused button.
-  Key translateKey(MSG& msg);
+  // Tab and Shift+Tab between the buttons (not past the last or the
+  // first), the arrows, Enter and Space on the focused button; true when
+  // the message was handled.
+  bool translateKey(MSG& msg);
 
   // The surface window's size in pixels for the surface's full size.
   static SIZE naturalSize();
