@@ -20,7 +20,7 @@
 #include "check.h"
 #include "dispatch.h"
 #include "kw_ocr.h"
-#include "ole_container.h"
+#include "testhost/ole_container.h"
 #include "plant.h"
 
 using Microsoft::WRL::ComPtr;

@@ -19,7 +19,7 @@
 #include "advise_sink.h"
 #include "check.h"
 #include "imports.h"
-#include "ole_container.h"
+#include "testhost/ole_container.h"
 #include "surface/control_ids.h"
 
 using Microsoft::WRL::ComPtr;

@@ -12,7 +12,7 @@
 
 #include "check.h"
 #include "dispatch.h"
-#include "ole_container.h"
+#include "testhost/ole_container.h"
 #include "station.h"
 #include "surface/control_ids.h"
 

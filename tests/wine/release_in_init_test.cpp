@@ -13,7 +13,7 @@
 #include "advise_sink.h"
 #include "check.h"
 #include "dispatch.h"
-#include "ole_container.h"
+#include "testhost/ole_container.h"
 #include "plant.h"
 
 using kwtest::format;

@@ -1,10 +1,11 @@
 #pragma once
-// A container of our own, written to the documented OLE control contract
-// rather than to what Wine's ATL container happens to do: a client site, an
-// in-place site whose clip may be smaller than the control, a frame that
-// takes SetActiveObject, a control site with OnFocus and TranslateAccelerator,
-// ambient properties, and a message loop that gives keyboard messages to the
-// active object before its own dialog navigation. One per thread; nothing in
+// A container of our own, the test host's and the Wine tests', written to
+// the documented OLE control contract rather than to what Wine's ATL
+// container happens to do: a client site, an in-place site whose clip may be
+// smaller than the control, a frame that takes SetActiveObject, a control
+// site with OnFocus and TranslateAccelerator, ambient properties, and a
+// message loop that gives keyboard messages to the active object before its
+// own dialog navigation. One per thread; nothing in
 // it is shared between threads.
 #include <windows.h>
 #include <ole2.h>
