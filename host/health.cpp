@@ -1,10 +1,6 @@
 #include "host/health.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "system/system.h"
 
 namespace kw::live {
 
@@ -29,12 +25,6 @@ std::string healthRows(const Health& h, bool ansi, int columns) {
   return first + "\n" + second + "\n";
 }
 
-std::string folderProblem(const std::string& folder) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return "not a folder";
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
-  return {};
-}
+std::string folderProblem(const std::string& folder) { return os::folderProblem(folder); }
 
 }  // namespace kw::live

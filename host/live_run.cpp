@@ -1,12 +1,7 @@
 #include "host/live_run.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 
@@ -26,7 +21,7 @@
 #include "host/view.h"
 #include "host/watched_host.h"
 #include "host/world.h"
-#include "posix/posix_files.h"
+#include "system/system.h"
 #include "transfer/plc_names.h"
 
 namespace kw::live {
@@ -53,7 +48,7 @@ class Live {
   Live(const Options& o, const RunSettings& s)
       : o_(o),
         setup_(s),
-        regional_(systemRegionalSettings()),
+        regional_(os::regional()),
         host_(s.folder, u"KW_OCR", regional_, u16(s.folder) + u"\\KW_OCR.ini") {
     station_ = stationName(o.name, o.machine);
     stateName_ = plcVariableName(o.name, u"_ocr_zustand", o.machine);
@@ -118,7 +113,7 @@ class Live {
 
     // The terminal is taken after the warnings, so that they stay readable above the view.
     std::unique_ptr<term::Terminal> terminal;
-    if (!o_.ticks && o_.input.empty()) terminal = std::make_unique<term::Terminal>();
+    if (!o_.ticks && o_.input.empty()) terminal = term::openTerminal();
     terminal_ = terminal.get();
     bool interactive = terminal_ && terminal_->active();
     if (interactive) term::installViewSignals();
@@ -141,7 +136,7 @@ class Live {
         if (term::takeStopProcessRequest()) stopProcess();
         if (term::takeRedrawRequest()) terminal_->invalidate();
       } else if (wait > 0) {
-        usleep(static_cast<useconds_t>(wait * 1000));
+        os::sleepMs(wait);
       }
       host_.fireDueTimers();
       for (; scripted < o_.input.size() && o_.input[scripted].afterTick <= ticks_; ++scripted) {
@@ -182,7 +177,7 @@ class Live {
     if (control_ && !control_->Daten.LogDatei.empty()) {
       // A relative LogfilePath is the current folder's; the line gives the full name.
       std::error_code ec;
-      h.logFile = std::filesystem::absolute(posixPath(control_->Daten.LogDatei), ec).lexically_normal().string();
+      h.logFile = std::filesystem::absolute(os::nativePath(control_->Daten.LogDatei), ec).lexically_normal().string();
     }
     h.log = host_.lastLogWrite();
     h.ini = host_.lastIniWrite();
@@ -225,7 +220,7 @@ class Live {
       int height = std::max(kPaneRows, rows - used);
       paneHeight_ = height;
       std::vector<std::string> calls = trace_.newest(TraceRing::kLines);
-      logTail_.follow(control_ ? posixPath(control_->Daten.LogDatei) : std::string());
+      logTail_.follow(control_ ? os::nativePath(control_->Daten.LogDatei) : std::string());
       std::vector<std::string> log = logTail_.newest(TraceRing::kLines);
       for (const auto& row : paneRows(log, calls, std::min(columns, view::viewWidth(columns)), height, paneBack_))
         text += row + "\n";
@@ -454,9 +449,9 @@ class Live {
 
   void warnAboutLog(std::ostream& err) {
     const String& path = control_->Daten.LogfilePath;
-    std::string problem = folderProblem(posixPath(path));
+    std::string problem = folderProblem(os::nativePath(path));
     if (!problem.empty())
-      err << "kw_ocr: warning: the log folder " << posixPath(path) << " (LogfilePath) cannot be written: " << problem
+      err << "kw_ocr: warning: the log folder " << os::nativePath(path) << " (LogfilePath) cannot be written: " << problem
           << '\n';
   }
 

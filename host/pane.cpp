@@ -1,10 +1,8 @@
 #include "host/pane.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "system/system.h"
 
 namespace kw::live {
 
@@ -52,22 +50,19 @@ void LogTail::follow(const std::string& path) {
 }
 
 std::vector<std::string> LogTail::newest(std::size_t count) {
-  struct stat st {};
-  if (path_.empty() || ::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  const std::int64_t size = path_.empty() ? -1 : os::length(path_);
+  const std::int64_t changed = size < 0 ? 0 : os::changeTime(path_);
+  if (size < 0) {
     size_ = -1;
     lines_.clear();
-  } else if (st.st_size != size_ || st.st_mtime != mtime_) {
-    size_ = st.st_size;
-    mtime_ = st.st_mtime;
+  } else if (size != size_ || changed != mtime_) {
+    size_ = size;
+    mtime_ = changed;
     lines_.clear();
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      std::int64_t from = std::max<std::int64_t>(0, size_ - kTailBytes);
-      std::string buf(static_cast<std::size_t>(size_ - from), '\0');
-      ssize_t n = ::pread(fd, buf.data(), buf.size(), from);
-      ::close(fd);
-      buf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-      lines_ = splitLines(buf);
+    std::int64_t from = std::max<std::int64_t>(0, size_ - kTailBytes);
+    if (auto buf = os::readFrom(path_, from)) {
+      if (buf->size() > static_cast<std::size_t>(kTailBytes)) buf->resize(static_cast<std::size_t>(kTailBytes));
+      lines_ = splitLines(*buf);
       // The first line of a cut tail is a part of a line.
       if (from > 0 && !lines_.empty()) lines_.erase(lines_.begin());
     }

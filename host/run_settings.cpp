@@ -3,19 +3,19 @@
 #include <filesystem>
 #include <variant>
 
-#include "posix/posix_files.h"
+#include "system/system.h"
 #include "sim/bounded_file.h"
 
 namespace kw::live {
 
 std::string RunSettings::inUse() const {
   if (ini) return *ini;
-  return standIn && !posixExists(folderIni()) ? std::string() : folderIni();
+  return standIn && !os::exists(folderIni()) ? std::string() : folderIni();
 }
 
 std::string RunSettings::text() const {
   if (standIn) return kStandInIni;
-  return posixRead(ini ? *ini : folderIni()).value_or(std::string());
+  return os::read(ini ? *ini : folderIni()).value_or(std::string());
 }
 
 bool findSettings(const std::optional<std::string>& ini, RunSettings& s, std::string& reason) {
@@ -27,7 +27,7 @@ bool findSettings(const std::optional<std::string>& ini, RunSettings& s, std::st
   }
   s.folder = cwd.string();
   if (!ini) {
-    s.standIn = !posixExists(s.folderIni());
+    s.standIn = !os::exists(s.folderIni());
     return true;
   }
   const std::string& name = *ini;

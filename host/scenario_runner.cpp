@@ -1,8 +1,5 @@
 #include "host/scenario_runner.h"
 
-#include <stdlib.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,8 +11,8 @@
 #include "host/scenario_files.h"
 #include "host/timeline.h"
 #include "host/world.h"
-#include "posix/posix_files.h"
 #include "sim/virtual_host.h"
+#include "system/system.h"
 #include "transfer/plc_names.h"
 
 namespace kw::scenario {
@@ -25,12 +22,7 @@ namespace {
 // A fresh folder under the system's temporary folder, removed with the run.
 class TempFolder {
  public:
-  TempFolder() {
-    std::error_code ec;
-    auto base = std::filesystem::temp_directory_path(ec);
-    std::string pattern = (ec ? std::string("/tmp") : base.string()) + "/kw_scenario_XXXXXX";
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
+  TempFolder() : path_(os::makeTempFolder("kw_scenario_")) {}
   ~TempFolder() {
     if (path_.empty()) return;
     std::error_code ec;
@@ -167,16 +159,16 @@ class Run {
   }
 
   String readIni() {
-    auto bytes = posixRead(host_.realPath(iniName()));
+    auto bytes = os::read(host_.realPath(iniName()));
     return bytes ? host_.fromCodePage(*bytes) : String();
   }
 
-  void writeIni(const String& text) { posixWrite(host_.realPath(iniName()), host_.toCodePage(text)); }
+  void writeIni(const String& text) { os::write(host_.realPath(iniName()), host_.toCodePage(text)); }
 
   std::optional<String> readLog() {
     keepLogName();
     if (logName_.empty()) return std::nullopt;
-    auto bytes = posixRead(host_.realPath(logName_));
+    auto bytes = os::read(host_.realPath(logName_));
     if (!bytes) return std::nullopt;
     return host_.fromCodePage(*bytes);
   }
@@ -248,7 +240,7 @@ class Run {
     }
     if (logName_.empty()) return;
     const std::string path = host_.realPath(logName_);
-    const std::int64_t length = posixLength(path);
+    const std::int64_t length = os::length(path);
     if (length <= 0) logOffset_ = 0;
     if (length <= 0 || length == logOffset_) return;
     std::int64_t start = logOffset_;
@@ -282,9 +274,9 @@ class Run {
 
   void act(int, const cmd::Ini& a) { writeIni(iniSet(readIni(), u"General", a.key, a.value)); }
   void act(int, const cmd::IniRemove& a) {
-    if (posixExists(host_.realPath(iniName()))) writeIni(iniRemove(readIni(), u"General", a.key));
+    if (os::exists(host_.realPath(iniName()))) writeIni(iniRemove(readIni(), u"General", a.key));
   }
-  void act(int, const cmd::NoIni&) { posixRemove(host_.realPath(iniName())); }
+  void act(int, const cmd::NoIni&) { os::remove(host_.realPath(iniName())); }
   void act(int, const cmd::Clock& a) {
     int y = 0, m = 0, d = 0;
     if (a.hasDate) {
@@ -479,13 +471,13 @@ class Run {
   void act(int line, const cmd::ExpectNoLog&) {
     keepLogName();
     if (logName_.empty()) return;
-    std::int64_t n = posixLength(host_.realPath(logName_));
+    std::int64_t n = os::length(host_.realPath(logName_));
     if (n >= 0) fail(line, "expected no-log, found a log file of " + std::to_string(n) + " bytes");
   }
 
   void act(int line, const cmd::ExpectLogSizeAtMost& a) {
     keepLogName();
-    std::int64_t n = logName_.empty() ? -1 : posixLength(host_.realPath(logName_));
+    std::int64_t n = logName_.empty() ? -1 : os::length(host_.realPath(logName_));
     if (n > a.bytes)
       fail(line, "expected log-size-at-most " + std::to_string(a.bytes) + ", found " + std::to_string(n) + " bytes");
   }
@@ -516,7 +508,7 @@ class Run {
 
   void act(int line, const cmd::ExpectIni& a) {
     std::string what = "expected ini " + utf8(a.key) + " " + quote(a.value);
-    auto bytes = posixRead(host_.realPath(iniName()));
+    auto bytes = os::read(host_.realPath(iniName()));
     if (!bytes) return fail(line, what + ", found no INI file");
     auto v = iniGet(host_.fromCodePage(*bytes), u"General", a.key);
     if (!v) return fail(line, what + ", found no such key in section General");
@@ -569,12 +561,11 @@ int runCommands(const std::string& name, const std::vector<Command>& commands, c
   // The picture's file is opened first, so a bad name is known before a long run.
   std::ofstream picture;
   if (!options.timeline.empty()) {
-    errno = 0;
+    os::clearError();
     picture.open(options.timeline, std::ios::binary | std::ios::trunc);
     if (!picture) {
-      const int e = errno;
-      err << options.timeline << ": cannot be written" << (e ? " (" + std::string(std::strerror(e)) + ")" : "")
-          << '\n';
+      const std::string why = os::lastError();
+      err << options.timeline << ": cannot be written" << (why.empty() ? std::string() : " (" + why + ")") << '\n';
       return kCannotRun;
     }
   }

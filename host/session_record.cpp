@@ -1,11 +1,10 @@
 #include "host/session_record.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "outside/regional.h"
+#include "system/system.h"
 
 namespace kw::live {
 
@@ -25,10 +24,11 @@ std::string clockLine(std::int64_t second) {
 }  // namespace
 
 bool SessionRecord::open(const std::string& path, std::string& reason) {
-  errno = 0;
+  os::clearError();
   file_.open(path, std::ios::binary | std::ios::trunc);
   if (!file_) {
-    reason = path + ": " + (errno ? std::strerror(errno) : "cannot be written");
+    const std::string why = os::lastError();
+    reason = path + ": " + (why.empty() ? std::string("cannot be written") : why);
     return false;
   }
   return true;

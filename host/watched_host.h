@@ -1,12 +1,12 @@
 #pragma once
-// The POSIX host of `kw_ocr run`, watched: the outcome of the control's
+// The loop host of `kw_ocr run`, watched: the outcome of the control's
 // last write to its log and to its INI file (with the system's reason for
 // a failure), and each tick of its timers, for the health line and the
 // session record.
 #include <functional>
 #include <string>
 
-#include "posix/posix_host.h"
+#include "host/loop_host.h"
 
 namespace kw::live {
 
@@ -16,7 +16,7 @@ struct WriteOutcome {
   std::string reason;  // the system's words for a failure
 };
 
-class WatchedHost : public PosixHost {
+class WatchedHost : public LoopHost {
  public:
   // iniName: the control's name of its INI file; its writes are the INI's, every other write the log's.
   WatchedHost(std::string moduleFolder, String moduleBaseName, RegionalSettings regional, String iniName);

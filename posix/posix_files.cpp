@@ -44,11 +44,17 @@ std::int64_t posixLength(const std::string& path) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-std::optional<std::string> posixRead(const std::string& path) {
+std::optional<std::string> posixRead(const std::string& path) { return posixReadFrom(path, 0); }
+
+std::optional<std::string> posixReadFrom(const std::string& path, std::int64_t offset) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string out;
   char buf[65536];
+  if (offset > 0 && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "posix/posix_files.h"
+#include "system/system.h"
 #include "sim/code_page.h"
 
 namespace kw {
@@ -100,7 +100,7 @@ void VirtualHost::advance(std::int64_t milliseconds) {
                 timers_.end());
 }
 
-std::string VirtualHost::realPath(const String& name) const { return posixPath(name); }
+std::string VirtualHost::realPath(const String& name) const { return os::nativePath(name); }
 
 bool VirtualHost::fileFails(FileOp op, const std::string& path) {
   if (fileObserver_) fileObserver_(op, path);
@@ -112,36 +112,36 @@ bool VirtualHost::fileFails(FileOp op, const std::string& path) {
 
 bool VirtualHost::appendFile(const String& path, const std::string& bytes) {
   auto p = realPath(path);
-  return !fileFails(FileOp::Append, p) && posixAppend(p, bytes);
+  return !fileFails(FileOp::Append, p) && os::append(p, bytes);
 }
 
 std::int64_t VirtualHost::fileLength(const String& path) {
   auto p = realPath(path);
-  return fileFails(FileOp::Length, p) ? -1 : posixLength(p);
+  return fileFails(FileOp::Length, p) ? -1 : os::length(p);
 }
 
 std::optional<std::string> VirtualHost::readFile(const String& path) {
   auto p = realPath(path);
   if (fileFails(FileOp::Read, p)) return std::nullopt;
-  return posixRead(p);
+  return os::read(p);
 }
 
 bool VirtualHost::writeFile(const String& path, const std::string& bytes) {
   auto p = realPath(path);
-  return !fileFails(FileOp::Write, p) && posixWrite(p, bytes);
+  return !fileFails(FileOp::Write, p) && os::write(p, bytes);
 }
 
 bool VirtualHost::replaceFile(const String& from, const String& to) {
   auto f = realPath(from), t = realPath(to);
-  return !fileFails(FileOp::Replace, t) && posixReplace(f, t);
+  return !fileFails(FileOp::Replace, t) && os::replace(f, t);
 }
 
 bool VirtualHost::removeFile(const String& path) {
   auto p = realPath(path);
-  return !fileFails(FileOp::Remove, p) && posixRemove(p);
+  return !fileFails(FileOp::Remove, p) && os::remove(p);
 }
 
-bool VirtualHost::fileExists(const String& path) { return posixExists(realPath(path)); }
+bool VirtualHost::fileExists(const String& path) { return os::exists(realPath(path)); }
 
 std::string VirtualHost::toCodePage(const String& text) { return toWindows1252(text); }
 String VirtualHost::fromCodePage(const std::string& bytes) { return fromWindows1252(bytes); }

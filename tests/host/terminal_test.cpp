@@ -1,6 +1,6 @@
 // The terminal of the live view on a pseudo-terminal: what it writes when
 // the view changes, and that it gives the terminal back as it found it.
-#include "host/terminal.h"
+#include "posix/posix_terminal.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -50,7 +50,7 @@ TEST_F(OnPty, OnlyTheRowsThatChangedAreWrittenAgain) {
   termios before{};
   tcgetattr(STDIN_FILENO, &before);
   {
-    Terminal t;
+    PosixTerminal t;
     ASSERT_TRUE(t.active());
     EXPECT_EQ(t.columns(), 100);
     EXPECT_EQ(t.rows(), 30);
@@ -83,7 +83,7 @@ TEST_F(OnPty, OnlyTheRowsThatChangedAreWrittenAgain) {
 }
 
 TEST_F(OnPty, KeysArriveAsTheBytesTyped) {
-  Terminal t;
+  PosixTerminal t;
   ASSERT_TRUE(t.active());
   written();
   // Raw mode: Ctrl-C and Ctrl-Z are bytes, not signals, and no byte is echoed.

@@ -12,7 +12,7 @@
 
 #include "common/temp_folder.h"
 #include "posix/posix_files.h"
-#include "posix/posix_host.h"
+#include "host/loop_host.h"
 
 namespace kw {
 namespace {
@@ -33,7 +33,7 @@ class PosixEditor : public ::testing::Test {
 
   // Starts the editor as the log-file button does and waits for it.
   std::vector<std::string> argumentsFor(const String& logName) {
-    PosixHost host(root.string(), u"KW_OCR", RegionalSettings::german());
+    LoopHost host(root.string(), u"KW_OCR", RegionalSettings::german());
     auto process = host.startProcess(CommandLine{host.textEditor(), {logName}});
     if (!process) return {"<not started>"};
     while (process->wait(100) == IProcess::Wait::TimedOut) {

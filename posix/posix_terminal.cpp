@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "posix/posix_terminal.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -78,7 +78,7 @@ void installViewSignals() {
   handle(SIGWINCH, onRedraw);
 }
 
-Terminal::Terminal() {
+PosixTerminal::PosixTerminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
   if (tcgetattr(STDIN_FILENO, &gSaved) != 0) return;
   gHaveSaved = true;
@@ -91,13 +91,13 @@ Terminal::Terminal() {
   enter();
 }
 
-Terminal::~Terminal() {
+PosixTerminal::~PosixTerminal() {
   if (!active_) return;
   if (!suspended_) leave();
   gHaveSaved = false;
 }
 
-void Terminal::enter() {
+void PosixTerminal::enter() {
   termios raw = gSaved;
   // Ctrl-C and Ctrl-Z arrive as keys, so the view restores the terminal itself before it goes.
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
@@ -110,24 +110,24 @@ void Terminal::enter() {
   rows_.clear();
 }
 
-void Terminal::leave() {
+void PosixTerminal::leave() {
   writeAll("\x1b[?25h\x1b[?1049l");
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSaved);
 }
 
-void Terminal::suspend() {
+void PosixTerminal::suspend() {
   if (!active_ || suspended_) return;
   leave();
   suspended_ = true;
 }
 
-void Terminal::resume() {
+void PosixTerminal::resume() {
   if (!active_ || !suspended_) return;
   suspended_ = false;
   enter();
 }
 
-void Terminal::stopProcess() {
+void PosixTerminal::stopProcess() {
   bool wasActive = active_ && !suspended_;
   if (wasActive) leave();
   // The default action stops the whole job, as the terminal's own Ctrl-Z
@@ -138,7 +138,7 @@ void Terminal::stopProcess() {
   if (wasActive) enter();
 }
 
-void Terminal::draw(const std::string& text) {
+void PosixTerminal::draw(const std::string& text) {
   if (!active_ || suspended_) return;
   std::vector<std::string> rows;
   std::size_t at = 0;
@@ -167,17 +167,17 @@ winsize windowSize() {
 }
 }  // namespace
 
-int Terminal::columns() const {
+int PosixTerminal::columns() const {
   winsize ws = windowSize();
   return ws.ws_col > 0 ? ws.ws_col : 80;
 }
 
-int Terminal::rows() const {
+int PosixTerminal::rows() const {
   winsize ws = windowSize();
   return ws.ws_row > 0 ? ws.ws_row : 24;
 }
 
-std::string Terminal::pendingBytes() {
+std::string PosixTerminal::pendingBytes() {
   std::string keys;
   if (!active_ || suspended_) return keys;
   char buf[64];
@@ -193,7 +193,7 @@ std::string Terminal::pendingBytes() {
   return keys;
 }
 
-bool Terminal::waitForInput(long ms) {
+bool PosixTerminal::waitForInput(long ms) {
   if (!active_ || suspended_) {
     if (ms > 0) {
       timespec ts{ms / 1000, (ms % 1000) * 1000000};
@@ -205,5 +205,7 @@ bool Terminal::waitForInput(long ms) {
   int r = ::poll(&p, 1, static_cast<int>(ms));
   return r > 0 && (p.revents & POLLIN);
 }
+
+std::unique_ptr<Terminal> openTerminal() { return std::make_unique<PosixTerminal>(); }
 
 }  // namespace kw::term

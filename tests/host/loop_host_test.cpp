@@ -1,4 +1,5 @@
-#include "posix/posix_host.h"
+#include "host/loop_host.h"
+#include "posix/posix_system.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,14 @@ TEST(PosixRegional, StrftimeFormatsBecomePictures) {
   }
 }
 
-class PosixHostTest : public ::testing::Test {
+class LoopHostTest : public ::testing::Test {
  protected:
   testing::TempFolder temp;
   const std::string folder = temp.path();
 };
 
-TEST_F(PosixHostTest, TimersFireWhenDueAndNotWhileStopped) {
-  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+TEST_F(LoopHostTest, TimersFireWhenDueAndNotWhileStopped) {
+  LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
   int ticks = 0;
   auto timer = host.createTimer(20, [&] { ++ticks; });
   EXPECT_EQ(host.msUntilNextTimer(), -1);
@@ -61,8 +62,8 @@ TEST_F(PosixHostTest, TimersFireWhenDueAndNotWhileStopped) {
   EXPECT_EQ(ticks, 3);
 }
 
-TEST_F(PosixHostTest, ProcessMessagesFiresTimersAndHandsOverInput) {
-  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+TEST_F(LoopHostTest, ProcessMessagesFiresTimersAndHandsOverInput) {
+  LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
   int ticks = 0, inputs = 0;
   auto timer = host.createTimer(1, [&] { ++ticks; });
   timer->setEnabled(true);
@@ -73,8 +74,8 @@ TEST_F(PosixHostTest, ProcessMessagesFiresTimersAndHandsOverInput) {
   EXPECT_EQ(inputs, 1);
 }
 
-TEST_F(PosixHostTest, ClockIsLocalTime) {
-  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+TEST_F(LoopHostTest, ClockIsLocalTime) {
+  LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
   std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
@@ -83,8 +84,8 @@ TEST_F(PosixHostTest, ClockIsLocalTime) {
   EXPECT_NEAR(host.now(), expected, 2.0 / 86400.0);
 }
 
-TEST_F(PosixHostTest, FilesUseBackslashNamesAndUtf8) {
-  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+TEST_F(LoopHostTest, FilesUseBackslashNamesAndUtf8) {
+  LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
   String name = host.moduleFolder() + u"\\log.txt";
   EXPECT_EQ(host.fileLength(name), -1);
   EXPECT_TRUE(host.appendFile(name, host.toCodePage(u"Gr\u00FC\u00DFe\r\n")));
@@ -93,15 +94,15 @@ TEST_F(PosixHostTest, FilesUseBackslashNamesAndUtf8) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/log.txt"));
 }
 
-TEST_F(PosixHostTest, PrivateProfileReadsTheFileBesideTheModule) {
-  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+TEST_F(LoopHostTest, PrivateProfileReadsTheFileBesideTheModule) {
+  LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
   std::ofstream(folder + "/KW_OCR.ini") << "[General]\r\nLogfileSize=50\r\n";
   String ini = host.moduleFolder() + u"\\" + host.moduleBaseName() + u".ini";
   EXPECT_EQ(host.privateProfile().getInt(u"General", u"LogfileSize", -1, ini), 50u);
 }
 
-TEST_F(PosixHostTest, StartedProgramGetsEachArgumentAsOneWord) {
-  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+TEST_F(LoopHostTest, StartedProgramGetsEachArgumentAsOneWord) {
+  LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
   int started = 0, ended = 0;
   host.setProcessHandlers([&] { ++started; }, [&] { ++ended; });
   // cp copies its first argument to its second: both names hold a blank.
@@ -119,8 +120,8 @@ TEST_F(PosixHostTest, StartedProgramGetsEachArgumentAsOneWord) {
   EXPECT_EQ(ended, 1);
 }
 
-TEST_F(PosixHostTest, AProgramThatCannotStartGivesNoProcess) {
-  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+TEST_F(LoopHostTest, AProgramThatCannotStartGivesNoProcess) {
+  LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
   EXPECT_EQ(host.startProcess(CommandLine{u"/nonexistent/editor", {u"x"}}), nullptr);
   EXPECT_EQ(host.lastStartFailure(), "No such file or directory");
   EXPECT_EQ(host.startProcess(CommandLine{u16(folder), {u"x"}}), nullptr);  // a folder
@@ -134,8 +135,8 @@ TEST_F(PosixHostTest, AProgramThatCannotStartGivesNoProcess) {
   started->wait(5000);
 }
 
-TEST_F(PosixHostTest, EditorComesFromVisualThenEditorThenVi) {
-  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+TEST_F(LoopHostTest, EditorComesFromVisualThenEditorThenVi) {
+  LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
   const char* visual = std::getenv("VISUAL");
   const char* editor = std::getenv("EDITOR");
   std::string savedVisual = visual ? visual : "", savedEditor = editor ? editor : "";
@@ -156,8 +157,8 @@ TEST_F(PosixHostTest, EditorComesFromVisualThenEditorThenVi) {
 namespace kw {
 namespace {
 
-TEST_F(PosixHostTest, AStandInAnswersForAMissingFileUntilAWriteMakesItReal) {
-  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+TEST_F(LoopHostTest, AStandInAnswersForAMissingFileUntilAWriteMakesItReal) {
+  LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
   String ini = host.moduleFolder() + u"\\KW_OCR.ini";
   host.setStandIn(ini, "[General]\r\nTimerNewConnection=0\r\n");
   EXPECT_EQ(host.privateProfile().getInt(u"General", u"TimerNewConnection", -1, ini), 0u);
@@ -171,8 +172,8 @@ TEST_F(PosixHostTest, AStandInAnswersForAMissingFileUntilAWriteMakesItReal) {
   EXPECT_EQ(host.privateProfile().getInt(u"General", u"TimerNewConnection", -1, ini), 7u);
 }
 
-TEST_F(PosixHostTest, ARedirectedNameAndItsCopiesAreTheOtherFile) {
-  PosixHost host(folder, u"KW_OCR", RegionalSettings::german());
+TEST_F(LoopHostTest, ARedirectedNameAndItsCopiesAreTheOtherFile) {
+  LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
   String ini = host.moduleFolder() + u"\\KW_OCR.ini";
   std::ofstream(folder + "/UP.INI") << "[General]\r\nTimerNewConnection=7\r\n";
   host.redirect(ini, folder + "/UP.INI");

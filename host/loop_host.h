@@ -1,7 +1,8 @@
 #pragma once
-// Host services in real time on a POSIX system: the local clock, the files
-// of the file system in UTF-8, timers that the host program's event loop
-// fires, and editors started with fork and exec.
+// Host services in real time for the host program: timers that its event
+// loop fires, its own input handled while the control processes messages,
+// and the stand-in and redirected INI file, over the operating system's
+// files, clock and programs (system/system.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,25 +11,17 @@
 
 #include "outside/host_services.h"
 #include "support/private_profile.h"
+#include "system/system.h"
 
 namespace kw {
 
-// The regional settings of the process's locale (LC_TIME, LC_NUMERIC), or
-// the German ones when the locale is C/POSIX or its formats cannot be
-// expressed as Windows pictures.
-RegionalSettings systemRegionalSettings();
-
-// Translates a strftime date or time format to a Windows picture; false
-// when it uses something a picture cannot say.
-bool pictureFromStrftime(const std::string& format, String& picture);
-
-class PosixHost : public IHostServices {
+class LoopHost : public IHostServices {
  public:
   // Module folder: where the library's file is taken to lie.
-  PosixHost(std::string moduleFolder, String moduleBaseName, RegionalSettings regional);
-  ~PosixHost() override;
-  PosixHost(const PosixHost&) = delete;
-  PosixHost& operator=(const PosixHost&) = delete;
+  LoopHost(std::string moduleFolder, String moduleBaseName, RegionalSettings regional);
+  ~LoopHost() override;
+  LoopHost(const LoopHost&) = delete;
+  LoopHost& operator=(const LoopHost&) = delete;
 
   // --- what the control calls
   // Fires due timers, then lets the host program handle its pending input,
@@ -48,11 +41,10 @@ class PosixHost : public IHostServices {
   std::string toCodePage(const String& text) override { return utf8(text); }
   String fromCodePage(const std::string& bytes) override { return u16(bytes); }
   IPrivateProfile& privateProfile() override { return profile_; }
-  // The program may carry leading words of its own ("code -w"); they are
-  // split at blanks, every argument stays one word. No shell is involved.
+  // The program may carry leading words of its own ("code -w"); every
+  // argument stays one word. No shell is involved.
   std::unique_ptr<IProcess> startProcess(const CommandLine& command) override;
-  // $VISUAL, else $EDITOR, else vi.
-  String textEditor() override;
+  String textEditor() override { return os::textEditor(); }
   String moduleFolder() override;
   String moduleBaseName() override { return baseName_; }
 
@@ -99,7 +91,7 @@ class PosixHost : public IHostServices {
   std::function<void()> processStarted_, processEnded_;
   int inputDepth_ = 0;
   int running_ = 0;
-  std::vector<int> orphans_;  // started programs whose waiter has gone
+  std::vector<std::unique_ptr<os::Program>> orphans_;  // started programs whose waiter has gone
   std::vector<String> boxes_;
   std::string standInPath_, standIn_;
   std::string redirectFrom_, redirectTo_;
@@ -108,6 +100,6 @@ class PosixHost : public IHostServices {
 };
 
 // Milliseconds of the monotonic clock.
-std::int64_t monotonicMs();
+inline std::int64_t monotonicMs() { return os::monotonicMs(); }
 
 }  // namespace kw

@@ -1,0 +1,212 @@
+#include "host/loop_host.h"
+
+#include <algorithm>
+
+namespace kw {
+
+// --- timers
+
+struct LoopHost::TimerState {
+  std::int32_t interval;
+  bool enabled = false;
+  bool firing = false;
+  std::int64_t due = 0;
+  std::uint64_t order = 0;
+  std::function<void()> onTick;
+};
+
+class LoopHost::Timer : public ITimer {
+ public:
+  explicit Timer(std::shared_ptr<TimerState> s) : s_(std::move(s)) {}
+  ~Timer() override {
+    s_->enabled = false;
+    s_->onTick = nullptr;
+  }
+  void setEnabled(bool enabled) override {
+    if (enabled) s_->due = monotonicMs() + s_->interval;
+    s_->enabled = enabled;
+  }
+  bool enabled() const override { return s_->enabled; }
+  void setInterval(std::int32_t ms) override {
+    s_->interval = ms;
+    if (s_->enabled) s_->due = monotonicMs() + ms;
+  }
+  std::int32_t interval() const override { return s_->interval; }
+
+ private:
+  std::shared_ptr<TimerState> s_;
+};
+
+LoopHost::LoopHost(std::string moduleFolder, String moduleBaseName, RegionalSettings regional)
+    : folder_(std::move(moduleFolder)), baseName_(std::move(moduleBaseName)), regional_(std::move(regional)),
+      profile_(*this) {
+  while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+}
+
+LoopHost::~LoopHost() = default;
+
+std::unique_ptr<ITimer> LoopHost::createTimer(std::int32_t intervalMs, std::function<void()> onTick) {
+  auto s = std::make_shared<TimerState>();
+  s->interval = intervalMs;
+  s->onTick = std::move(onTick);
+  s->order = timerSeq_++;
+  timers_.push_back(s);
+  return std::make_unique<Timer>(s);
+}
+
+std::int64_t LoopHost::msUntilNextTimer() const {
+  std::int64_t best = -1;
+  std::int64_t now = monotonicMs();
+  for (const auto& t : timers_) {
+    if (!t->enabled || !t->onTick || t->firing) continue;
+    std::int64_t wait = t->due > now ? t->due - now : 0;
+    if (best < 0 || wait < best) best = wait;
+  }
+  return best;
+}
+
+void LoopHost::fireDueTimers() {
+  // Each timer fires at most once per call, so a handler that takes longer
+  // than its interval cannot hold the loop.
+  std::vector<std::shared_ptr<TimerState>> due;
+  std::int64_t now = monotonicMs();
+  for (const auto& t : timers_)
+    if (t->enabled && t->onTick && !t->firing && t->due <= now) due.push_back(t);
+  std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+    return a->due != b->due ? a->due < b->due : a->order < b->order;
+  });
+  for (const auto& t : due) {
+    if (!t->enabled || !t->onTick || t->firing) continue;
+    // A periodic timer is due again one interval after this tick, unless the handler restarts it.
+    t->due = monotonicMs() + std::max<std::int32_t>(t->interval, 1);
+    t->firing = true;
+    auto tick = t->onTick;
+    tick();
+    t->firing = false;
+  }
+  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->onTick; }),
+                timers_.end());
+}
+
+void LoopHost::processMessages() {
+  for (std::size_t i = 0; i < orphans_.size();) {
+    if (orphans_[i]->state() == os::Program::State::Running) {
+      ++i;
+      continue;
+    }
+    orphans_.erase(orphans_.begin() + static_cast<std::ptrdiff_t>(i));
+    processGone();
+  }
+  fireDueTimers();
+  // A started editor reads the terminal; the program's own input waits.
+  // Nested calls are bounded, since each handled key may process messages again.
+  if (running_ > 0 || !input_ || inputDepth_ >= 4) return;
+  ++inputDepth_;
+  auto handler = input_;
+  handler();
+  --inputDepth_;
+}
+
+void LoopHost::messageBox(const String& text) { boxes_.push_back(text); }
+
+double LoopHost::now() { return os::localNow(); }
+
+// --- files
+
+void LoopHost::redirect(const String& name, std::string path) {
+  redirectFrom_ = os::nativePath(name);
+  redirectTo_ = std::move(path);
+}
+
+std::string LoopHost::real(const String& name) const {
+  std::string p = os::nativePath(name);
+  if (!redirectFrom_.empty() && p.compare(0, redirectFrom_.size(), redirectFrom_) == 0)
+    return redirectTo_ + p.substr(redirectFrom_.size());
+  return p;
+}
+
+void LoopHost::setStandIn(const String& path, std::string bytes) {
+  standInPath_ = os::nativePath(path);
+  standIn_ = std::move(bytes);
+}
+
+bool LoopHost::appendFile(const String& path, const std::string& bytes) { return os::append(real(path), bytes); }
+
+std::int64_t LoopHost::fileLength(const String& path) {
+  std::string p = real(path);
+  std::int64_t n = os::length(p);
+  if (n < 0 && !standInPath_.empty() && p == standInPath_) return static_cast<std::int64_t>(standIn_.size());
+  return n;
+}
+
+std::optional<std::string> LoopHost::readFile(const String& path) {
+  std::string p = real(path);
+  auto bytes = os::read(p);
+  if (!bytes && !standInPath_.empty() && p == standInPath_ && !os::exists(p)) return standIn_;
+  return bytes;
+}
+bool LoopHost::writeFile(const String& path, const std::string& bytes) { return os::write(real(path), bytes); }
+bool LoopHost::replaceFile(const String& from, const String& to) {
+  return os::replace(real(from), real(to));
+}
+bool LoopHost::removeFile(const String& path) { return os::remove(real(path)); }
+bool LoopHost::fileExists(const String& path) {
+  std::string p = real(path);
+  return os::exists(p) || (!standInPath_.empty() && p == standInPath_);
+}
+
+String LoopHost::moduleFolder() { return u16(folder_); }
+
+// --- processes
+
+class LoopHost::Process : public IProcess {
+ public:
+  Process(LoopHost& host, std::unique_ptr<os::Program> program) : host_(host), program_(std::move(program)) {}
+  ~Process() override {
+    // Nobody waits any longer: the program keeps the terminal until it
+    // ends, and the host reaps it then.
+    if (program_) host_.orphans_.push_back(std::move(program_));
+  }
+  Wait wait(std::int32_t milliseconds) override {
+    if (!program_) return Wait::Failed;
+    std::int64_t until = os::monotonicMs() + (milliseconds > 0 ? milliseconds : 0);
+    for (;;) {
+      switch (program_->state()) {
+        case os::Program::State::Ended: return ended(Wait::Ended);
+        case os::Program::State::Failed: return ended(Wait::Failed);
+        case os::Program::State::Running: break;
+      }
+      if (os::monotonicMs() >= until) return Wait::TimedOut;
+      os::sleepMs(10);
+    }
+  }
+
+ private:
+  Wait ended(Wait w) {
+    program_.reset();
+    host_.processGone();
+    return w;
+  }
+  LoopHost& host_;
+  std::unique_ptr<os::Program> program_;
+};
+
+void LoopHost::processGone() {
+  if (running_ > 0) --running_;
+  if (running_ == 0 && processEnded_) processEnded_();
+}
+
+std::unique_ptr<IProcess> LoopHost::startProcess(const CommandLine& command) {
+  // The terminal is given up before the program can read it.
+  bool first = running_ == 0;
+  if (processStarted_ && first) processStarted_();
+  auto program = os::start(command.program, command.arguments, startFailure_);
+  if (!program) {
+    if (processEnded_ && first) processEnded_();
+    return nullptr;
+  }
+  ++running_;
+  return std::make_unique<Process>(*this, std::move(program));
+}
+
+}  // namespace kw
