@@ -98,6 +98,8 @@ void addRunCommand(CLI::App& top, RunCommand& r) {
   addText(a, "--plc-map", r.plc.map, "FILE", "where each PLC variable lives on it (needed with --plc; docs/plc.md)");
   addText(a, "--plc-unit", r.plc.unit, "N", "the unit identifier of its requests (default 1)");
   addText(a, "--plc-timeout", r.plc.timeout, "MS", "for connecting and for each request, at most 5000 (default 300)");
+  a.add_flag("--plc-allow-missing", r.plc.allowMissing,
+             "start even when the map lacks variables of this machine (each is named on standard error)");
   a.footer(
       "Without --ini the control reads ./KW_OCR.ini, and while that does not exist the simulator's stand-in\n"
       "settings (TimerNewConnection=0, TimerTestConnection=2). Relative names are taken from the current folder;\n"
@@ -171,7 +173,8 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   app.footer(
       "  kw_ocr run [--ini FILE] [--machine N] [--name MB] [--language N] [--texts FILE]\n"
       "             [--station-status N] [--server-down] [--ticks N] [--record FILE]\n"
-      "             [--plc modbus://HOST[:PORT] --plc-map FILE [--plc-unit N] [--plc-timeout MS]]\n"
+      "             [--plc modbus://HOST[:PORT] --plc-map FILE [--plc-unit N] [--plc-timeout MS]\n"
+      "              [--plc-allow-missing]]\n"
       "  kw_ocr plc-map --name MB --machine NR --base ADDRESS [--text-registers N]\n"
       "  kw_ocr scenario [--trace] [--timeline OUT.svg] FILE\n"
       "kw_ocr COMMAND --help describes the options of a command. Wrong arguments: one line on standard error, "

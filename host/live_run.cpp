@@ -3,6 +3,7 @@
 #include <array>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "control/names.h"
@@ -15,6 +16,7 @@
 #include "host/plc_setup.h"
 #include "host/prompt.h"
 #include "host/record_lines.h"
+#include "host/run_checks.h"
 #include "host/run_settings.h"
 #include "host/session_record.h"
 #include "host/terminal.h"
@@ -38,6 +40,26 @@ Variant embeddedTemplate() {
   return Variant::array({Variant::str(u"KW 4711\r\nCharge 0815\r\nLinie 1"), Variant::str(u"OCR\r\nSim\r\nStation")});
 }
 
+// The names the control builds for this machine.
+EditNames machineNames(const String& name, std::int16_t machine) {
+  EditNames n;
+  n.sendFlag = plcSendFlagName(name, machine);
+  n.readRequest = plcReadRequestName(name, machine);
+  for (int b = 1; b <= 2; ++b)
+    for (int l = 1; l <= 3; ++l) n.texts[static_cast<std::size_t>((b - 1) * 3 + l - 1)] = plcTextName(name, machine, b, l);
+  n.templateName = templateVariableName(stationName(name, machine));
+  return n;
+}
+
+String stateNameOf(const String& name, std::int16_t machine) { return plcVariableName(name, u"_ocr_zustand", machine); }
+
+// The value the control read last in the pass, if it read the name.
+std::optional<Variant> lastRead(const modbus::LinkStatus& s, const String& name) {
+  for (auto it = s.lastPass.rbegin(); it != s.lastPass.rend(); ++it)
+    if (it->name == name) return it->value;
+  return std::nullopt;
+}
+
 bool sameRegional(const RegionalSettings& a, const RegionalSettings& b) {
   return a.shortDate == b.shortDate && a.timeFormat == b.timeFormat && a.dateSeparator == b.dateSeparator &&
          a.timeSeparator == b.timeSeparator && a.decimalSeparator == b.decimalSeparator;
@@ -51,13 +73,8 @@ class Live {
         regional_(os::regional()),
         host_(s.folder, u"KW_OCR", regional_, u16(s.folder) + u"\\KW_OCR.ini") {
     station_ = stationName(o.name, o.machine);
-    stateName_ = plcVariableName(o.name, u"_ocr_zustand", o.machine);
-    names_.sendFlag = plcSendFlagName(o.name, o.machine);
-    names_.readRequest = plcReadRequestName(o.name, o.machine);
-    for (int b = 1; b <= 2; ++b)
-      for (int l = 1; l <= 3; ++l)
-        names_.texts[static_cast<std::size_t>((b - 1) * 3 + l - 1)] = plcTextName(o.name, o.machine, b, l);
-    names_.templateName = templateVariableName(station_);
+    stateName_ = stateNameOf(o.name, o.machine);
+    names_ = machineNames(o.name, o.machine);
     String controlIni = host_.moduleFolder() + u"\\" + host_.moduleBaseName() + u".ini";
     if (s.ini) host_.redirect(controlIni, *s.ini);
     if (s.standIn) host_.setStandIn(controlIni, kStandInIni);
@@ -99,9 +116,11 @@ class Live {
         [this] {
           ++ticks_;
           record_.tick(host_.now());
+          passStart_ = monotonicMs();
         },
-        // The panel shows what the pass that just ran read from the PLC.
+        // The panel shows what the pass that just ran read from the PLC, and how long it took.
         [this] {
+          passMs_ = monotonicMs() - passStart_;
           if (plc_) plc_->beginPass();
         });
 
@@ -110,6 +129,8 @@ class Live {
     String mb = o_.name;
     control_->Init(nr, akt, mb, false);
     warnAboutLog(err);
+    if (auto warning = languageWarning(world_.language(), world_.languages(), o_.texts.has_value()))
+      err << "kw_ocr: warning: " << *warning << '\n';
 
     // The terminal is taken after the warnings, so that they stay readable above the view.
     std::unique_ptr<term::Terminal> terminal;
@@ -155,7 +176,7 @@ class Live {
       control_->Terminate(v);
     }
     recordEnd();
-    std::string finalView = render(false, 120, 0);
+    std::string finalView = render(false, 120, 0, true);
     control_.reset();
     terminal.reset();
     terminal_ = nullptr;
@@ -184,7 +205,7 @@ class Live {
     return h;
   }
 
-  std::string mainView(bool ansi, int columns) {
+  std::string mainView(bool ansi, int columns, bool complete) {
     view::WorldView w;
     w.stateName = stateName_;
     w.state = world_.plc(stateName_);
@@ -197,17 +218,48 @@ class Live {
     w.templateValue = world_.serverVariable(names_.templateName);
     w.serverDown = serverDown_;
     w.language = world_.language();
-    if (plc_) w.plcLink = plcPanelLines(plc_->status());
+    if (plc_) w.plcLink = plcPanelLines(plc_->status(), passMs_);
     w.notice = notice_;
     if (!host_.messageBoxes().empty()) w.notice = u"message box: " + host_.messageBoxes().back();
+    w.warnings = warnings();
+    w.reportCount = world_.reports();
+    for (const auto& r : world_.reportLines())
+      w.reportLines.push_back(view::reportLine(r.number, r.location, r.description, r.count));
     view::SurfaceView s = view::surfaceView(control_.get(), [this](const String& key) { return world_.text(key); });
-    return view::render(s, w, view::Style{ansi, columns}) + healthRows(health(), ansi, columns);
+    view::Style style{ansi, columns};
+    style.complete = complete;
+    return view::render(s, w, style) + healthRows(health(), ansi, columns);
+  }
+
+  // What the PLC holds that the control cannot take as meant: what it read
+  // in the last pass from a real PLC, else the simulated PLC's values.
+  std::vector<std::string> warnings() {
+    Handshake h;
+    std::map<String, std::string> refused;
+    if (plc_) {
+      modbus::LinkStatus s = plc_->status();
+      h.sendFlag = lastRead(s, names_.sendFlag);
+      h.readRequest = lastRead(s, names_.readRequest);
+      for (std::size_t i = 0; i < 6; ++i) h.texts[i] = lastRead(s, names_.texts[i]);
+      refused = s.refusedTexts;
+    } else {
+      h.sendFlag = world_.plc(names_.sendFlag);
+      h.readRequest = world_.plc(names_.readRequest);
+      for (std::size_t i = 0; i < 6; ++i) h.texts[i] = world_.plc(names_.texts[i]);
+    }
+    std::vector<std::string> out = handshakeWarnings(names_, h);
+    for (const auto& [name, reason] : refused)
+      out.push_back(utf8(name) + ": " + reason +
+                    ": the control's write is refused, the PLC keeps its old text and its read request stays set");
+    if (auto language = languageWarning(world_.language(), world_.languages(), o_.texts.has_value()))
+      out.push_back(*language);
+    return out;
   }
 
   // The whole screen: the view, the keys or the prompt, and the pane in the rows left.
-  std::string render(bool ansi, int columns, int rows) {
+  std::string render(bool ansi, int columns, int rows, bool complete = false) {
     if (help_) return helpScreen();
-    std::string text = mainView(ansi, columns);
+    std::string text = mainView(ansi, columns, complete);
     if (ansi) {
       if (editing_)
         text += " edit> " + shownWithCursor(editor_) + "\n";
@@ -328,6 +380,9 @@ class Live {
         e.parsed.action);
     // A refused PLC write keeps its notice.
     if (!failedWrite_) notice_ = u16("done: " + e.command);
+    if (std::holds_alternative<scenario::cmd::Language>(e.parsed.action))
+      if (auto warning = languageWarning(world_.language(), world_.languages(), o_.texts.has_value()))
+        notice_ += u"; " + u16(*warning);
   }
 
   // False when the button ignores the click; the notice then says so.
@@ -383,12 +438,25 @@ class Live {
       case 's': {
         ++sends_;
         // As a PLC would, the flag goes up only once all six texts are there.
-        for (std::size_t i = 0; i < 6; ++i)
-          if (!setPlc(names_.texts[i], Variant::str(u"PLC " + decimal(sends_) + u" text " +
-                                                    decimal(static_cast<std::int64_t>(i / 3 + 1)) + u"." +
-                                                    decimal(static_cast<std::int64_t>(i % 3 + 1)))))
-            return;
-        if (setPlc(names_.sendFlag, Variant::boolean(true))) notice_ = u"PLC offers six texts and sets its send flag";
+        bool offered = true;
+        for (std::size_t i = 0; i < 6 && offered; ++i)
+          offered = setPlc(names_.texts[i], Variant::str(u"PLC " + decimal(sends_) + u" text " +
+                                                         decimal(static_cast<std::int64_t>(i / 3 + 1)) + u"." +
+                                                         decimal(static_cast<std::int64_t>(i % 3 + 1))));
+        offered = offered && setPlc(names_.sendFlag, Variant::boolean(true));
+        if (offered)
+          notice_ = u"PLC offers six texts and sets its send flag";
+        else
+          notice_ = u"the offer was not made (the send flag is not set): " + notice_;
+        return;
+      }
+      case 'c': {
+        if (!plc_) {
+          notice_ = u"c: no PLC link to retry (kw_ocr run --plc)";
+          return;
+        }
+        plc_->retryNow();
+        notice_ = u"the PLC link tries again at the next request";
         return;
       }
       case 'g': {
@@ -501,6 +569,8 @@ class Live {
   LogTail logTail_;
   SessionRecord record_;
   std::int64_t ticks_ = 0;
+  std::int64_t passStart_ = 0;
+  std::optional<std::int64_t> passMs_;
   bool serverDown_ = false;
   bool quit_ = false;
   bool interrupted_ = false;
@@ -530,6 +600,17 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   if (options.plc) {
     if (auto refused = openPlc(*options.plc, link)) {
       err << "kw_ocr: " << *refused << '\n';
+      return kCannotStart;
+    }
+    // A map made for another machine would fail every call of the control.
+    const std::vector<std::string> missing = missingNames(link->map(), stateNameOf(options.name, options.machine),
+                                                          machineNames(options.name, options.machine));
+    const std::string machine = utf8(options.name) + " " + std::to_string(options.machine);
+    for (const auto& m : missing)
+      err << "kw_ocr: --plc-map: " << options.plc->mapFile << " has no entry for " << m << '\n';
+    if (!missing.empty() && !options.plc->allowMissing) {
+      err << "kw_ocr: --plc-map: " << options.plc->mapFile << " is not a map of machine " << machine
+          << " (--plc-allow-missing starts anyway)\n";
       return kCannotStart;
     }
   }

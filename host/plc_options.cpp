@@ -76,6 +76,7 @@ std::optional<std::string> parsePlcOptions(const PlcArguments& given, std::optio
     if (given.map) return std::string("--plc-map needs --plc");
     if (given.unit) return std::string("--plc-unit needs --plc");
     if (given.timeout) return std::string("--plc-timeout needs --plc");
+    if (given.allowMissing) return std::string("--plc-allow-missing needs --plc");
     return std::nullopt;
   }
   PlcOptions o;
@@ -86,6 +87,7 @@ std::optional<std::string> parsePlcOptions(const PlcArguments& given, std::optio
     if (auto reason = parsePlcUnit(*given.unit, o.unit)) return "--plc-unit: " + *reason;
   if (given.timeout)
     if (auto reason = parsePlcTimeout(*given.timeout, o.timeoutMs)) return "--plc-timeout: " + *reason;
+  o.allowMissing = given.allowMissing;
   out = o;
   return std::nullopt;
 }

@@ -12,6 +12,7 @@ namespace kw::live {
 // The texts as given; none: the option was not given.
 struct PlcArguments {
   std::optional<std::string> plc, map, unit, timeout;
+  bool allowMissing = false;  // --plc-allow-missing
 };
 
 struct PlcOptions {
@@ -20,6 +21,8 @@ struct PlcOptions {
   std::string mapFile;
   int unit = 1;
   int timeoutMs = 300;
+  // Start even when the map lacks variables that the control will use.
+  bool allowMissing = false;
 };
 
 // Each returns the reason a value is refused, or nothing.

@@ -13,12 +13,54 @@ constexpr int kLeftWidth = 58;
 constexpr int kRightWidth = 56;
 constexpr int kGap = 2;
 
-// Columns a text takes: one per character (a surrogate pair is one).
+// Columns a terminal gives a character: two for East Asian wide ones and
+// most emoji, none for combining marks, one for the rest.
+int columnsOf(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kNone[] = {{0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
+                                    {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}};
+  static constexpr Range kWide[] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+                                    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
+                                    {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
+                                    {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
+  for (const Range& r : kNone)
+    if (c >= r.first && c <= r.last) return 0;
+  for (const Range& r : kWide)
+    if (c >= r.first && c <= r.last) return 2;
+  return 1;
+}
+
+// The character at i and the code units it takes (a surrogate pair is one character).
+char32_t codePointAt(StringView s, std::size_t i, std::size_t& units) {
+  char16_t c = s[i];
+  units = 1;
+  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    units = 2;
+    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+  }
+  return c;
+}
+
+// Columns a text takes.
 int widthOf(StringView s) {
   int w = 0;
-  for (char16_t c : s)
-    if (c < 0xDC00 || c > 0xDFFF) ++w;
+  for (std::size_t i = 0, units = 0; i < s.size(); i += units) w += columnsOf(codePointAt(s, i, units));
   return w;
+}
+
+// Control characters would move the cursor: they are shown as escapes.
+String shownText(StringView text) {
+  String shown;
+  for (char16_t c : text) {
+    if (c == u'\r') shown += u"\\r";
+    else if (c == u'\n') shown += u"\\n";
+    else if (c == u'\t') shown += u"\\t";
+    else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) shown += u'?';
+    else shown += c;
+  }
+  return shown;
 }
 
 // A line of a panel: the bytes to print and the columns they take.
@@ -59,27 +101,21 @@ class Panel {
   }
   void wrapped(int column, StringView text, const char* style = nullptr) {
     int room = std::max(8, width_ - column - 1);
-    String shown;
-    // Control characters would move the cursor: they are shown as escapes.
-    for (char16_t c : text) {
-      if (c == u'\r') shown += u"\\r";
-      else if (c == u'\n') shown += u"\\n";
-      else if (c == u'\t') shown += u"\\t";
-      else if (c < 0x20 || c == 0x7F || c == 0x1B) shown += u'?';
-      else shown += c;
-    }
+    String shown = shownText(text);
     std::size_t at = 0;
     bool first = true;
     do {
       if (!first) pad(column);
       std::size_t take = 0;
       int w = 0;
-      while (at + take < shown.size() && w < room) {
-        char16_t c = shown[at + take];
-        ++take;
-        if (c >= 0xD800 && c <= 0xDBFF && at + take < shown.size()) ++take;
-        ++w;
+      while (at + take < shown.size()) {
+        std::size_t units = 0;
+        int cw = columnsOf(codePointAt(shown, at + take, units));
+        if (w + cw > room) break;
+        take += units;
+        w += cw;
       }
+      if (take == 0) take = 1;  // a room too narrow for even one character
       // Lines break after a blank where the text has one.
       if (at + take < shown.size() && shown[at + take] != u' ') {
         std::size_t blank = StringView(shown).substr(at, take).rfind(u' ');
@@ -247,6 +283,49 @@ std::vector<std::string> boxed(Panel& p, const char* title) {
   return rows;
 }
 
+// The warning and report rows under the panels.
+std::vector<Line> noteRows(const WorldView& w, const Style& style, int width) {
+  Panel p(width, style.ansi);
+  const char* warn = "\x1b[1;33m";
+  if (style.complete) {
+    for (const auto& text : w.warnings) {
+      p.add(" warning: ", warn);
+      p.wrapped(10, u16(text));
+    }
+  } else if (!w.warnings.empty()) {
+    // The first only; the final view of a headless run lists them all.
+    std::string label = w.warnings.size() == 1 ? " warning: " : " warning 1 of " + std::to_string(w.warnings.size()) + ": ";
+    p.add(label, warn);
+    p.wrapped(static_cast<int>(label.size()), u16(w.warnings.front()));
+    // Two rows at most, so that the view keeps its height.
+    while (p.lines().size() > kNoteRows - 1) p.lines().pop_back();
+  }
+  if (w.reportCount == 0) {
+    p.add(" error reports: none");
+    p.end();
+  } else {
+    std::string head = " error reports: " + std::to_string(w.reportCount);
+    if (style.complete) {
+      p.add(head + ", newest last:", "\x1b[1;31m");
+      p.end();
+      for (const auto& line : w.reportLines) {
+        p.add("   ");
+        p.wrapped(3, u16(line));
+      }
+    } else {
+      p.add(head, "\x1b[1;31m");
+      if (!w.reportLines.empty()) {
+        // One row: cut where the view ends.
+        String newest = shownText(u16(", newest " + w.reportLines.back()));
+        auto room = static_cast<std::size_t>(std::max(0, width - static_cast<int>(head.size())));
+        p.add(StringView(newest).substr(0, room));
+      }
+      p.end();
+    }
+  }
+  return std::move(p.lines());
+}
+
 }  // namespace
 
 std::string colourName(std::int32_t colour) {
@@ -311,7 +390,23 @@ std::string render(const SurfaceView& surface, const WorldView& world, const Sty
     for (const auto& r : a) out += r + '\n';
     for (const auto& r : b) out += r + '\n';
   }
+  for (const auto& l : noteRows(world, style, viewWidth(style.columns))) out += l.bytes + '\n';
   return out;
+}
+
+std::string reportLine(double number, const String& location, const String& text, std::int64_t count) {
+  char n[48];
+  // A COM error's number reads better in hex, as its documentation writes it.
+  if (number < 0 && number >= -2147483648.0 && number == static_cast<std::int32_t>(number))
+    std::snprintf(n, sizeof n, "0x%08X", static_cast<std::uint32_t>(static_cast<std::int32_t>(number)));
+  else
+    std::snprintf(n, sizeof n, "%.15g", number);
+  // The report's title, flag and number come first, each between ###; the location follows them.
+  std::size_t mark = location.rfind(u"###");
+  String where = mark == String::npos ? location : location.substr(mark + 3);
+  std::string line = std::string(n) + " at " + utf8(where) + ": " + utf8(text);
+  if (count > 1) line += " (" + std::to_string(count) + " times)";
+  return line;
 }
 
 int viewWidth(int columns) {
@@ -322,7 +417,7 @@ int viewWidth(int columns) {
 int rowCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 namespace {
-// Calls column(byteOffset) for each character that takes a column, skipping escape sequences.
+// Calls column(byteOffset, columns) for each character, skipping escape sequences.
 template <class F>
 void eachColumn(const std::string& row, F column) {
   for (std::size_t i = 0; i < row.size(); ++i) {
@@ -333,7 +428,12 @@ void eachColumn(const std::string& row, F column) {
       continue;
     }
     if ((c & 0xC0) == 0x80) continue;
-    if (!column(i)) return;
+    // Decoded for its width only; a broken sequence counts as one column.
+    std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    String one = u16(row.substr(i, n));
+    std::size_t units = 0;
+    int width = one.empty() ? 1 : columnsOf(codePointAt(one, 0, units));
+    if (!column(i, width)) return;
   }
 }
 }  // namespace
@@ -345,7 +445,7 @@ int widestRow(const std::string& text) {
     std::size_t nl = text.find('\n', at);
     std::string row = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
     int w = 0;
-    eachColumn(row, [&](std::size_t) { return ++w, true; });
+    eachColumn(row, [&](std::size_t, int width) { return w += width, true; });
     widest = std::max(widest, w);
     if (nl == std::string::npos) break;
     at = nl + 1;
@@ -361,12 +461,12 @@ std::string fitRows(const std::string& text, int columns) {
     std::string row = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
     int w = 0;
     std::size_t cut = std::string::npos;
-    eachColumn(row, [&](std::size_t i) {
-      if (w == columns) {
+    eachColumn(row, [&](std::size_t i, int width) {
+      if (w + width > columns) {
         cut = i;
         return false;
       }
-      ++w;
+      w += width;
       return true;
     });
     if (cut != std::string::npos) row = row.substr(0, cut) + "\x1b[0m";

@@ -48,17 +48,30 @@ struct WorldView {
   // The link's lines (address, state, values read in the last pass) when a
   // real PLC is behind the server; they stand in the place of the values above.
   std::vector<std::string> plcLink;
+  // Under both panels: what the PLC program does that the control cannot
+  // take as meant, and the reports that reached the error-message component.
+  std::vector<std::string> warnings;
+  std::int64_t reportCount = 0;
+  std::vector<std::string> reportLines;  // newest last
 };
 
 struct Style {
   bool ansi = false;   // colours and emphasis by escape sequences
   int columns = 120;   // side by side from 118 columns on, else one above the other
+  // Every warning and report line, as the final view of a headless run prints
+  // them; the live view gives them at most kNoteRows rows.
+  bool complete = false;
 };
+
+inline constexpr int kNoteRows = 3;
 
 // The kit's text of a design-time key (the two captions).
 using KitText = std::function<String(const String& key)>;
 
 SurfaceView surfaceView(const OCR* control, const KitText& kitText);
+
+// "NUMBER at LOCATION: TEXT", and the count when it came more than once.
+std::string reportLine(double number, const String& location, const String& text, std::int64_t count);
 
 // One line for the keys of the live view.
 std::string keyHelp();

@@ -65,6 +65,7 @@ bool World::loadTexts(const std::string& path, std::string& reason) {
 }
 
 String World::text(const String& key) const { return impl_->sim.kit().text(key); }
+std::vector<std::int32_t> World::languages() const { return impl_->sim.kit().texts().languages(); }
 std::int32_t World::language() const { return impl_->sim.kit().language(); }
 void World::switchLanguage(std::int32_t language) { impl_->sim.setLanguage(language); }
 
@@ -88,6 +89,12 @@ std::optional<World::Report> World::lastReport() const {
   auto r = impl_->sim.errors().lastReport();
   if (!r) return std::nullopt;
   return Report{r->number, r->description, r->source, r->reportText};
+}
+
+std::vector<World::ReportLine> World::reportLines() const {
+  std::vector<ReportLine> out;
+  for (const auto& g : impl_->sim.errors().groups()) out.push_back(ReportLine{g.number, g.reportText, g.description, g.count});
+  return out;
 }
 
 void World::setTrace(std::function<void(const std::string&)> sink) { impl_->sim.setTrace(std::move(sink)); }

@@ -51,6 +51,8 @@ class World {
   // Loads a text file; false and a reason when it cannot be read.
   bool loadTexts(const std::string& path, std::string& reason);
   String text(const String& key) const;  // in the current language, counting no call
+  // The languages that hold at least one text, ascending.
+  std::vector<std::int32_t> languages() const;
   std::int32_t language() const;
   // Switches and raises the language-change event of every selector.
   void switchLanguage(std::int32_t language);
@@ -67,6 +69,14 @@ class World {
   std::optional<Report> lastReport() const;
   // The reports after the first count of them, as far as they are still kept.
   std::vector<Report> reportsSince(std::int64_t count) const;
+
+  // The newest reports, those of one number and location as one line with their count; newest last.
+  struct ReportLine {
+    double number = 0;
+    String location, description;
+    std::int64_t count = 0;
+  };
+  std::vector<ReportLine> reportLines() const;
 
   // Every call of the control on the simulated components, one line each.
   void setTrace(std::function<void(const std::string&)> sink);

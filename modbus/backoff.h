@@ -12,6 +12,8 @@ class Backoff {
 
   void failed(std::int64_t nowMs);
   void succeeded();
+  // The next attempt may be made now; a failure of it still waits longer.
+  void tryNow() { nextMs_ = 0; }
   bool mayTry(std::int64_t nowMs) const { return nowMs >= nextMs_; }
   // 0 when an attempt may be made now.
   std::int64_t waitMs(std::int64_t nowMs) const { return mayTry(nowMs) ? 0 : nextMs_ - nowMs; }

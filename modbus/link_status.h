@@ -1,6 +1,7 @@
 #pragma once
 // What a view shows of the link to a PLC.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct LinkStatus {
   std::optional<double> roundTripMs;     // of the last request answered
   std::int64_t retryInMs = 0;            // while waiting after a failed connection
   std::vector<ReadValue> lastPass;       // the reads of the last pass, in order
+  // Texts refused unwritten (too long for their registers, a character that
+  // Windows-1252 lacks), with the reason, until a write of the name succeeds.
+  std::map<String, std::string> refusedTexts;
+  std::vector<String> unmapped;          // names asked for that the map does not have
 };
 
 }  // namespace kw::modbus

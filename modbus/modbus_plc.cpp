@@ -32,6 +32,7 @@ std::string span(const Entry& e) {
 }
 
 constexpr std::size_t kPassLimit = 256;
+constexpr std::size_t kUnmappedLimit = 16;
 
 std::string seconds(std::int64_t ms) { return std::to_string((ms + 999) / 1000) + " s"; }
 
@@ -66,8 +67,11 @@ void ModbusPlc::linkFailed(const std::string& reason) {
 
 const Entry& ModbusPlc::entry(const String& name) {
   const Entry* e = map_.find(name);
-  if (!e) fail("no PLC variable of that name in the map");
-  return *e;
+  if (e) return *e;
+  // Not the link's failure: the panel names the variable instead.
+  if (unmapped_.size() < kUnmappedLimit && std::find(unmapped_.begin(), unmapped_.end(), name) == unmapped_.end())
+    unmapped_.push_back(name);
+  throw PlcFailure("no such variable in the map");
 }
 
 int ModbusPlc::connect() {
@@ -134,7 +138,9 @@ Variant ModbusPlc::read(const String& name) {
   } else {
     std::uint16_t regs[kMaxTextRegisters] = {};
     request(e, "reading", [&](Connection& c) { return modbus_read_registers(c.ctx, e.address, e.count, regs); });
-    value = e.type == Type::Text ? Variant::str(decodeText(regs, e.count)) : Variant::i2(static_cast<std::int16_t>(regs[0]));
+    if (e.type == Type::Text) value = Variant::str(decodeText(regs, e.count));
+    else if (e.type == Type::Bool) value = Variant::boolean(regs[0] != 0);
+    else value = Variant::i2(static_cast<std::int16_t>(regs[0]));
   }
   pass_.back().value = value;
   return value;
@@ -150,13 +156,19 @@ void ModbusPlc::write(const String& name, const Variant& value) {
     } catch (const ComError&) {
       fail("the value " + value.describe() + " is no text");
     }
-    if (auto reason = encodeText(text, e.count, regs)) fail(*reason + ": nothing written to " + span(e));
+    if (auto reason = encodeText(text, e.count, regs)) {
+      refusedTexts_[name] = *reason;
+      fail(*reason + ": nothing written to " + span(e));
+    }
     request(e, "writing", [&](Connection& c) { return modbus_write_registers(c.ctx, e.address, e.count, regs.data()); });
+    refusedTexts_.erase(name);
     return;
   }
   std::int16_t number = 0;
   try {
-    number = value.toI2();
+    // A Boolean register holds 1 for true, as an INT handshake word does.
+    if (e.type == Type::Bool && value.type() == Variant::Type::Bool) number = value.rawBool() ? 1 : 0;
+    else number = value.toI2();
   } catch (const ComError&) {
     fail("the value " + value.describe() + " does not convert to a 16-bit integer");
   }
@@ -182,7 +194,11 @@ LinkStatus ModbusPlc::status() const {
   s.roundTripMs = roundTripMs_;
   s.retryInMs = connection_ ? 0 : backoff_.waitMs(clock_());
   s.lastPass = lastPass_;
+  s.refusedTexts = refusedTexts_;
+  s.unmapped = unmapped_;
   return s;
 }
+
+void ModbusPlc::retryNow() { backoff_.tryNow(); }
 
 }  // namespace kw::modbus

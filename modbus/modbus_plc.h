@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ class ModbusPlc : public PlcStore {
   // The reads since the last call become the last pass of the status.
   void beginPass();
   LinkStatus status() const;
+  // The next call connects at once, without waiting for the back-off.
+  void retryNow();
   const Map& map() const { return map_; }
 
  private:
@@ -72,6 +75,8 @@ class ModbusPlc : public PlcStore {
   std::string linkError_;  // why the link was closed last
   std::optional<double> roundTripMs_;
   std::vector<ReadValue> pass_, lastPass_;
+  std::map<String, std::string> refusedTexts_;
+  std::vector<String> unmapped_;
 };
 
 }  // namespace kw::modbus

@@ -75,7 +75,7 @@ std::optional<std::string> parseEntry(std::string_view line, Entry& e) {
     return "unknown type " + quoted(w[2]) + " (int16, bool or string N)";
   }
   if (w.size() > expected) return "unexpected " + quoted(w[expected]) + " after the type";
-  if (e.type == Type::Bool && e.area != Area::Coil) return "bool lives in a coil, not in " + areaName(e.area);
+  // A Boolean may also be a whole register: a PLC program's INT handshake word.
   if (e.type != Type::Bool && e.area != Area::HoldingRegister)
     return typeName(e) + " lives in holding registers (hr), not in " + areaName(e.area);
   if (long last = long{e.address} + e.count - 1; last > 65535)

@@ -1,5 +1,7 @@
 #include "sim/sim_error_messages.h"
 
+#include <algorithm>
+
 namespace kw {
 namespace {
 
@@ -38,9 +40,24 @@ std::size_t bytesOf(const ErrorReportRecord& r) {
 
 void SimErrorMessages::Shared::add(ErrorReportRecord report) {
   ++count;
+  group(report);
   bytes += bytesOf(report);
   reports.push_back(std::move(report));
   if (bytes > budget) trim();
+}
+
+void SimErrorMessages::Shared::group(const ErrorReportRecord& report) {
+  auto same = std::find_if(groups.begin(), groups.end(), [&](const ErrorReportGroup& g) {
+    return g.number == report.number && g.reportText == report.reportText;
+  });
+  ErrorReportGroup g{report.number, report.reportText, report.description, 1};
+  if (same != groups.end()) {
+    g.count = same->count + 1;
+    groups.erase(same);
+  } else if (groups.size() >= kGroups) {
+    groups.erase(groups.begin());
+  }
+  groups.push_back(std::move(g));
 }
 
 // Drops the oldest down to three quarters of the budget, so that the vector
@@ -54,6 +71,7 @@ void SimErrorMessages::Shared::trim() {
 
 void SimErrorMessages::clearReports() {
   shared_->reports.clear();
+  shared_->groups.clear();
   shared_->count = 0;
   shared_->bytes = 0;
 }

@@ -25,6 +25,15 @@ struct ErrorReportRecord {
   std::int64_t object = 0;
 };
 
+// Reports of one number and location, as a view lists them: a fault that
+// comes back every pass is one line with its count.
+struct ErrorReportGroup {
+  double number = 0;
+  String reportText;   // the location argument, as the control passed it
+  String description;  // of the newest of them
+  std::int64_t count = 0;
+};
+
 class SimErrorMessages : public IErrorMessageFactory {
  public:
   explicit SimErrorMessages(std::shared_ptr<SimCalls> calls = std::make_shared<SimCalls>());
@@ -41,6 +50,10 @@ class SimErrorMessages : public IErrorMessageFactory {
   std::int64_t reportCount() const { return shared_->count; }
   void clearReports();
 
+  // The newest kGroups groups of reports, the group of the newest report last.
+  static constexpr std::size_t kGroups = 20;
+  const std::vector<ErrorReportGroup>& groups() const { return shared_->groups; }
+
   static constexpr std::size_t kDefaultBudget = 1024 * 1024;
   // Bytes the kept reports may take (their texts and records); at least the newest is kept.
   void setBudget(std::size_t bytes);
@@ -51,10 +64,12 @@ class SimErrorMessages : public IErrorMessageFactory {
   struct Shared {
     std::shared_ptr<SimCalls> calls;
     std::vector<ErrorReportRecord> reports;
+    std::vector<ErrorReportGroup> groups;
     std::int64_t count = 0;
     std::size_t bytes = 0;
     std::size_t budget = kDefaultBudget;
     void add(ErrorReportRecord report);
+    void group(const ErrorReportRecord& report);
     void trim();
     std::int64_t created = 0;
     std::int64_t released = 0;

@@ -187,6 +187,65 @@ TEST_F(LiveRun, ARecordedSessionReplaysToTheSameEnd) {
       << err.str() << "\n" << record;
 }
 
+TEST_F(LiveRun, TheViewWarnsAboutHandshakeValuesAndTextsTheControlCannotTakeAsMeant) {
+  Options o;
+  o.ticks = 2;
+  // An INT handshake word's 1, and a text that would break the template's lines.
+  o.input = {{0, "esend i2:1\r" "eread \"1\"\r" "etext 1.2 \"a\\r\\nb\"\r"}};
+  ASSERT_EQ(run(o), 0) << err_.str();
+  const std::string& view = out_.str();
+  for (const char* warning :
+       {" warning: Ch-1.M1_T_OCR<.mM1_ocr_send1> = i2:1 is neither true nor false: the control ignores it; no read",
+        " warning: Ch-1.M1_T_OCR<.mM1_ocr_read1> = \"1\" is neither true nor false: the control ignores it\n",
+        " warning: Ch-1.M1_T_OCR<.mM1_ocr_text1_12> holds CR or LF: the next send changes the template's lines\n"})
+    EXPECT_TRUE(has(view, warning)) << warning << " in\n" << view;
+  // The control left them as they were.
+  EXPECT_TRUE(has(view, "send flag      i2:1")) << view;
+
+  // The live view keeps to its rows: the first warning, how many more, and the reports.
+  o.ticks = 0;
+  o.input.clear();
+  ASSERT_EQ(run(o), 0);
+  EXPECT_FALSE(has(out_.str(), "warning:")) << out_.str();
+}
+
+TEST_F(LiveRun, ReportsThatReachTheErrorMessageComponentAreCountedAndGroupedByLocation) {
+  Options o;
+  o.ticks = 4;
+  o.input = {{0, "efail ReadValue \"Ch-1.M1_T_OCR<.mM1_ocr_read1>\"\r"}};
+  ASSERT_EQ(run(o), 0) << err_.str();
+  const std::string& view = out_.str();
+  // Every pass reports the failed read at the same place, the first (the send-all pass) with its progress
+  // text: two lines, the second with the count of the others.
+  auto at = view.find(" error reports: ");
+  ASSERT_NE(at, std::string::npos) << view;
+  int count = std::stoi(view.substr(at + 16));
+  ASSERT_GE(count, 3) << view;
+  EXPECT_TRUE(has(view, "0x80004005 at OCR.Timer_Timer.SonderDatenVSXtoPLC DataVSXtoPLC read 'A' Data")) << view;
+  EXPECT_TRUE(has(view, "0x80004005 at OCR.Timer_Timer.SonderDatenVSXtoPLC : Simulated failure of ReadValue")) << view;
+  EXPECT_TRUE(has(view, "(" + std::to_string(count - 1) + " times)")) << view;
+
+  o.input.clear();
+  o.ticks = 1;
+  ASSERT_EQ(run(o), 0);
+  EXPECT_TRUE(has(out_.str(), " error reports: none\n")) << out_.str();
+}
+
+TEST_F(LiveRun, ALanguageWithoutTextsIsWarnedAboutAtStartAndOnTheEdit) {
+  Options o;
+  o.language = 3;
+  ASSERT_EQ(run(o), 0);
+  EXPECT_EQ(err_.str(), "kw_ocr: warning: language 3 has no texts: the embedded texts have languages 1 and 2 only\n");
+  file("texts.txt", "");
+  Options edit;
+  edit.input = {{0, "elanguage 5\r"}};
+  ASSERT_EQ(run(edit), 0);
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_TRUE(has(out_.str(), " warning: language 5 has no texts: the embedded texts have languages 1 and 2 only"))
+      << out_.str();
+  EXPECT_TRUE(has(out_.str(), "done: language 5; language 5 has no texts")) << out_.str();
+}
+
 TEST_F(LiveRun, ARecordThatCannotBeWrittenStopsTheStart) {
   Options o;
   o.record = path("no/such/folder/session.scn");

@@ -101,6 +101,45 @@ TEST(View, ALinkedPlcShowsTheLinkInsteadOfTheMemoryValues) {
   }
 }
 
+TEST(View, WideAndControlCharactersKeepThePanelBorder) {
+  WorldView w = readyWorld();
+  // Wide (CJK, an emoji as a surrogate pair), combining, C0 and C1 control characters.
+  w.texts[1] = Variant::str(u"\u6F22\u5B57 \U0001F600 e\u0301 \x07\u0085 " + String(60, u'\u4E00'));
+  std::string text = render(connectedSurface(), w, Style{false, 120});
+  auto r = rows(text);
+  for (const auto& row : r)
+    if (row.size() > 62 && row.find('|', 62) != std::string::npos) EXPECT_EQ(widestRow(row + "\n"), 120) << row;
+  EXPECT_NE(text.find("\xE6\xBC\xA2"), std::string::npos) << text;
+  EXPECT_EQ(widestRow("\xE6\xBC\xA2e\xCC\x81\n"), 3);
+  EXPECT_EQ(fitRows("\xE6\xBC\xA2\xE5\xAD\x97\n", 3), "\xE6\xBC\xA2\x1b[0m\n");
+}
+
+TEST(View, WarningsAndReportsTakeAtMostThreeRowsUnlessTheViewIsComplete) {
+  WorldView w = readyWorld();
+  w.warnings = {"Ch-1.M1_T_OCR<.mM1_ocr_send1> = i2:1 is neither true nor false: the control ignores it; no read "
+                "request is served while it stands " + std::string(120, 'x'),
+                "second", "third"};
+  w.reportCount = 7;
+  w.reportLines = {"13 at OCR.Init: Type mismatch", "0x80004005 at OCR.Timer_Timer: " + std::string(200, 'y') + " (6 times)"};
+  for (int columns : {120, 80}) {
+    std::string text = render(connectedSurface(), w, Style{false, columns});
+    auto r = rows(text);
+    // The report row is always there; the warning takes two more at most.
+    ASSERT_EQ(r.size(), rows(render(connectedSurface(), readyWorld(), Style{false, columns})).size() + kNoteRows - 1)
+        << text;
+    EXPECT_EQ(r[r.size() - 3].rfind(" warning 1 of 3: Ch-1.M1_T_OCR<.mM1_ocr_send1> = i2:1 is", 0), 0u) << text;
+    EXPECT_EQ(r.back().rfind(" error reports: 7, newest 0x80004005 at OCR.Timer_Timer: yyy", 0), 0u) << text;
+    for (const auto& row : r) EXPECT_LE(widestRow(row + "\n"), viewWidth(columns)) << row;
+  }
+  Style complete{false, 120};
+  complete.complete = true;
+  std::string all = render(connectedSurface(), w, complete);
+  for (const char* part : {" warning: second\n", " warning: third\n", " error reports: 7, newest last:\n",
+                           "   13 at OCR.Init: Type mismatch\n", "(6 times)\n"})
+    EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
+  EXPECT_NE(render(connectedSurface(), readyWorld(), Style{false, 120}).find(" error reports: none\n"), std::string::npos);
+}
+
 TEST(View, ColourNames) {
   EXPECT_EQ(colourName(0), "black");
   EXPECT_EQ(colourName(65535), "yellow");

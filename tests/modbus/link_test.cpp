@@ -15,6 +15,7 @@ using testing::ServerProcess;
 const char* const kMap =
     "state = hr 10 int16\n"
     "flag = coil 3 bool\n"
+    "word = hr 11 bool\n"
     "text = hr 20 string 3\n"
     "beyond = hr 5000 int16\n";
 
@@ -72,6 +73,19 @@ TEST(ModbusLink, EachCallIsOneRequestOnThePlcsPresentValues) {
   link.plc.write(u"flag", Variant::i2(7));
   EXPECT_TRUE(side.coil(3));
 
+  // A Boolean in a register: 0 false, anything else true; true written as 1.
+  for (std::uint16_t held : {1, 2, 0xFFFF}) {
+    side.setRegister(11, held);
+    EXPECT_EQ(link.plc.read(u"word"), Variant::boolean(true)) << held;
+  }
+  side.setRegister(11, 0);
+  EXPECT_EQ(link.plc.read(u"word"), Variant::boolean(false));
+  for (auto [written, held] : {std::pair{Variant::boolean(true), 1}, std::pair{Variant::boolean(false), 0},
+                               std::pair{Variant::i2(0), 0}, std::pair{Variant::i2(-1), 0xFFFF}}) {
+    link.plc.write(u"word", written);
+    EXPECT_EQ(side.reg(11), held) << written.describe();
+  }
+
   side.setText(20, 3, "Lot 7");
   EXPECT_EQ(link.plc.read(u"text"), Variant::str(u"Lot 7"));
   link.plc.write(u"text", Variant::str(u"K\u00E4se!"));
@@ -85,9 +99,9 @@ TEST(ModbusLink, EachCallIsOneRequestOnThePlcsPresentValues) {
   EXPECT_EQ(s.address, "127.0.0.1:" + std::to_string(server.port()));
   EXPECT_TRUE(s.roundTripMs);
   EXPECT_EQ(s.lastError, "");
-  ASSERT_EQ(s.lastPass.size(), 5u);
-  EXPECT_EQ(utf8(s.lastPass[4].name), "text");
-  EXPECT_EQ(s.lastPass[4].value, Variant::str(u"Lot 7"));
+  ASSERT_EQ(s.lastPass.size(), 9u);
+  EXPECT_EQ(utf8(s.lastPass[8].name), "text");
+  EXPECT_EQ(s.lastPass[8].value, Variant::str(u"Lot 7"));
 }
 
 TEST(ModbusLink, RefusesWhatItCannotWriteAndLeavesThePlcAsItWas) {
@@ -107,16 +121,24 @@ TEST(ModbusLink, RefusesWhatItCannotWriteAndLeavesThePlcAsItWas) {
       {"text", Variant::array({Variant::str(u"a")}), "is no text"},
       {"state", Variant::str(u"x"), "the value \"x\" does not convert to a 16-bit integer"},
       {"state", Variant::i4(40000), "does not convert to a 16-bit integer"},
-      {"nope", Variant::i2(1), "no PLC variable of that name in the map"},
+      {"nope", Variant::i2(1), "no such variable in the map"},
   };
   for (const Row& r : rows) {
     std::string reason = link.failure([&] { link.plc.write(u16(r.name), r.value); });
     EXPECT_NE(reason.find(r.reason), std::string::npos) << reason;
-    EXPECT_EQ(link.plc.status().lastError, reason);
+    // A name the map lacks is no failure of the link: the status names it instead.
+    if (std::string(r.name) != "nope") {
+      EXPECT_EQ(link.plc.status().lastError, reason);
+    }
   }
   EXPECT_EQ(side.text(20, 3), "old");
   EXPECT_EQ(side.reg(10), 9);
-  EXPECT_EQ(link.failure([&] { link.plc.read(u"nope"); }), "no PLC variable of that name in the map");
+  EXPECT_EQ(link.failure([&] { link.plc.read(u"nope"); }), "no such variable in the map");
+  EXPECT_EQ(link.plc.status().unmapped, std::vector<String>{u"nope"});
+  // The text refused last stays named until a write of it succeeds.
+  EXPECT_EQ(link.plc.status().refusedTexts.at(u"text"), "character U+0394 at position 1 is not in Windows-1252");
+  link.plc.write(u"text", Variant::str(u"ok"));
+  EXPECT_TRUE(link.plc.status().refusedTexts.empty());
 }
 
 TEST(ModbusLink, AnExceptionOfThePlcIsReportedAndTheLinkStands) {
@@ -171,6 +193,11 @@ TEST(ModbusLink, WaitsLongerAfterEachFailedConnectionAndReconnectsByItself) {
   server.down();
   link.failure([&] { link.plc.read(u"state"); });
   EXPECT_EQ(link.plc.status().retryInMs, 1000);
+  // Retried by hand: the attempt is made at once, and its failure waits the longer time.
+  link.plc.retryNow();
+  EXPECT_EQ(link.plc.status().retryInMs, 0);
+  EXPECT_NE(link.failure([&] { link.plc.read(u"state"); }).find(refused), std::string::npos);
+  EXPECT_EQ(link.plc.status().retryInMs, 2000);
 }
 
 TEST(ModbusLink, AServerThatMisbehavesCostsAtMostTheTimeOutPerCall) {

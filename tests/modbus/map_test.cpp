@@ -67,7 +67,6 @@ TEST(PlcMap, RejectsTheWholeFileAtTheFirstFaultyLine) {
       {"a = hr 1 string 124\n", 1, "from 1 to 123"},
       {"a = hr 1 int16 2\n", 1, "unexpected '2' after the type"},
       {"a = hr 1 string 2 # why\n", 1, "unexpected '#'"},
-      {"a = hr 1 bool\n", 1, "bool lives in a coil, not in hr"},
       {"a = coil 1 int16\n", 1, "int16 lives in holding registers (hr), not in coil"},
       {"a = coil 1 string 2\n", 1, "string 2 lives in holding registers"},
       {"a = hr 65530 string 10\n", 1, "registers 65530 to 65539 pass the last address 65535"},

@@ -140,7 +140,21 @@ TEST(PlcPanel, ShowsTheLinkAndTheValuesOfTheLastPass) {
   s.lastError = "cannot connect to 10.0.0.5:502: Connection refused";
   s.retryInMs = 3500;
   EXPECT_EQ(plcPanelLines(s)[1],
-            "not connected: cannot connect to 10.0.0.5:502: Connection refused; next attempt in 4 s, last request 0.8 ms");
+            "not connected: cannot connect to 10.0.0.5:502: Connection refused; next attempt in 4 s (c: now), "
+            "last request 0.8 ms");
+  // The countdown goes on as the back-off runs out.
+  s.retryInMs = 900;
+  EXPECT_NE(plcPanelLines(s)[1].find("next attempt in 1 s"), std::string::npos);
+
+  // The last pass's duration, marked when it took over a second; a name the map lacks is named.
+  s.unmapped = {u"Ch-1.M2_T_OCR<.mM2_ocr_send2>"};
+  for (auto [ms, shown] : {std::pair{120, ", last pass 120 ms"}, std::pair{1500, ", last pass 1500 ms (SLOW: over 1 s)"}}) {
+    std::vector<std::string> lines = plcPanelLines(s, ms);
+    EXPECT_TRUE(lines[1].size() > std::string(shown).size() &&
+                lines[1].compare(lines[1].size() - std::string(shown).size(), std::string::npos, shown) == 0)
+        << lines[1];
+    EXPECT_EQ(lines.back(), "no such variable in the map: Ch-1.M2_T_OCR<.mM2_ocr_send2>");
+  }
 }
 
 }  // namespace

@@ -38,6 +38,34 @@ TEST(ErrorMessages, RecordsEveryReportWithItsObject) {
   EXPECT_EQ(world.errors().createdObjects(), 2);
 }
 
+TEST(ErrorMessages, ReportsOfOneNumberAndLocationAreOneGroupWithACount) {
+  SimWorld world;
+  auto object = world.errors().create();
+  for (int pass = 0; pass < 3; ++pass) {
+    report(*object, 13, u"OCR.Timer_Timer", false);
+    report(*object, 5, u"OCR.Timer_Timer", false);
+  }
+  report(*object, 13, u"OCR.Init", false);
+  report(*object, 13, u"OCR.Timer_Timer", false);
+  const auto& groups = world.errors().groups();
+  ASSERT_EQ(groups.size(), 3u);
+  // The group of the newest report last.
+  EXPECT_EQ(groups[0].number, 5);
+  EXPECT_EQ(groups[0].count, 3);
+  EXPECT_EQ(groups[1].reportText, u"OCR.Init");
+  EXPECT_EQ(groups[1].count, 1);
+  EXPECT_EQ(groups[2].reportText, u"OCR.Timer_Timer");
+  EXPECT_EQ(groups[2].count, 4);
+  EXPECT_EQ(world.errors().reportCount(), 8);
+
+  // Bounded: the oldest groups give way.
+  for (int i = 0; i < 30; ++i) report(*object, 100 + i, u"x", false);
+  ASSERT_EQ(world.errors().groups().size(), SimErrorMessages::kGroups);
+  EXPECT_EQ(world.errors().groups().front().number, 110);
+  world.errors().clearReports();
+  EXPECT_TRUE(world.errors().groups().empty());
+}
+
 TEST(ErrorMessages, FailingCallIsCountedButDeliversNothing) {
   SimWorld world;
   auto object = world.errors().create();
