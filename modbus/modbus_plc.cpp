@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "modbus/register_text.h"
+#include "modbus/resolve.h"
 #include "outside/com_error.h"
 
 namespace kw::modbus {
@@ -92,6 +93,8 @@ int ModbusPlc::connect() {
   if (modbus_connect(c->ctx) == -1) {
     int err = errno;
     bool slow = err == 0 || err == ETIMEDOUT || err == EINPROGRESS || elapsedMs(started) >= endpoint_.timeoutMs;
+    if (auto unknown = resolveFailure(endpoint_.host, endpoint_.port))
+      linkFailed("cannot resolve " + endpoint_.host + ": " + *unknown);
     linkFailed("cannot connect to " + address + ": " +
                (slow ? "no answer within " + std::to_string(endpoint_.timeoutMs) + " ms" : modbus_strerror(err)));
   }

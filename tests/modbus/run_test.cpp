@@ -45,10 +45,19 @@ class PlcRun : public ::testing::Test {
 
   std::string path(const std::string& name) const { return folder_.path() + "/" + name; }
 
-  // The map of M1 1 from register and coil 100, written by plc-map itself.
-  void writeMap(const std::string& name) {
-    Call c = call({"plc-map", "--name", "M1", "--machine", "1", "--base", "100"});
+  // The map of M1 1 from register and coil 100, written by plc-map itself; the lines of
+  // `replace` swapped, for a PLC program laid out otherwise.
+  void writeMap(const std::string& name, const std::vector<std::string>& more = {},
+                const std::vector<std::pair<std::string, std::string>>& replace = {}) {
+    std::vector<std::string> args = {"plc-map", "--name", "M1", "--machine", "1", "--base", "100"};
+    args.insert(args.end(), more.begin(), more.end());
+    Call c = call(args);
     ASSERT_EQ(c.code, 0) << c.err;
+    for (const auto& [from, to] : replace) {
+      auto at = c.out.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      c.out.replace(at, from.size(), to);
+    }
     std::ofstream(path(name), std::ios::binary) << c.out;
   }
 
@@ -184,6 +193,98 @@ TEST_F(PlcRun, TheKeysAndEditsWriteToThePlcAndARefusedWriteIsTheNote) {
   EXPECT_EQ(plc.text(101 + kRegisters, kRegisters), "PLC 1 text 1.2");
   EXPECT_TRUE(has(out.str(), "PLC write of Ch-1.M1_T_OCR<.mM1_ocr_text1_12>")) << out.str();
   EXPECT_FALSE(has(out.str(), "done: ")) << out.str();
+}
+
+TEST_F(PlcRun, AMapForAnotherMachineStopsTheStartAndNamesEveryMissingVariable) {
+  writeMap("m1.map", {}, {{"Ch-1.M1_T_OCR<.mM1_ocr_zustand1> = hr 100 int16\n", ""}});
+  Call m2 = call({"plc-map", "--name", "M1", "--machine", "2", "--base", "100"});
+  std::ofstream(path("m2.map"), std::ios::binary) << m2.out;
+  const std::vector<std::string> plc = {"run", "--ticks", "0", "--plc", "modbus://127.0.0.1:1", "--plc-map"};
+  auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+
+  std::vector<std::string> args = plc;
+  args.push_back("m2.map");
+  Call c = call(args);
+  EXPECT_EQ(c.code, 2);
+  EXPECT_EQ(c.out, "");
+  EXPECT_EQ(lines(c.err), 10) << c.err;
+  EXPECT_TRUE(has(c.err, "kw_ocr: --plc-map: m2.map has no entry for the state Ch-1.M1_T_OCR<.mM1_ocr_zustand1>\n"))
+      << c.err;
+  EXPECT_TRUE(has(c.err, "has no entry for text 2.3 Ch-1.M1_T_OCR<.mM1_ocr_text1_23>\n")) << c.err;
+  EXPECT_TRUE(has(c.err, "kw_ocr: --plc-map: m2.map is not a map of machine M1 1 (--plc-allow-missing starts anyway)\n"))
+      << c.err;
+
+  args = plc;
+  args.push_back("m1.map");
+  c = call(args);
+  EXPECT_EQ(c.code, 2);
+  EXPECT_EQ(c.err,
+            "kw_ocr: --plc-map: m1.map has no entry for the state Ch-1.M1_T_OCR<.mM1_ocr_zustand1>\n"
+            "kw_ocr: --plc-map: m1.map is not a map of machine M1 1 (--plc-allow-missing starts anyway)\n");
+
+  // Allowed, the run starts; the panel names the variable that the control asked for in vain.
+  args.push_back("--plc-allow-missing");
+  args[2] = "1";
+  c = call(args);
+  EXPECT_EQ(c.code, 0) << c.err;
+  EXPECT_EQ(lines(c.err), 1) << c.err;
+  EXPECT_TRUE(has(c.out, "no such variable in the map:")) << c.out;
+  EXPECT_FALSE(has(c.out, "not connected: ")) << c.out;
+}
+
+TEST_F(PlcRun, AnIntHandshakeWordHolding1IsNamedInTheWarningAndAsABooleanRegisterItIsTrue) {
+  constexpr int kWord = 200;
+  const std::string sendLine = "Ch-1.M1_T_OCR<.mM1_ocr_send1> = coil 100 bool";
+  writeMap("int.map", {}, {{sendLine, "Ch-1.M1_T_OCR<.mM1_ocr_send1> = hr 200 int16"}});
+  writeMap("bool.map", {}, {{sendLine, "Ch-1.M1_T_OCR<.mM1_ocr_send1> = hr 200 bool"}});
+  ServerProcess server;
+  PlcSide plc(server.port());
+  const std::string address = "modbus://127.0.0.1:" + std::to_string(server.port());
+
+  plc.setRegister(kWord, 1);
+  // The third pass is the first of the data exchange.
+  Call c = call({"run", "--plc", address, "--plc-map", "int.map", "--ticks", "4"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  EXPECT_TRUE(has(c.out, " warning: Ch-1.M1_T_OCR<.mM1_ocr_send1> = i2:1 is neither true nor false: the control ignores"))
+      << c.out;
+  EXPECT_EQ(plc.reg(kWord), 1) << "the control took an integer 1 as its send flag";
+
+  // Read as a Boolean, the same word offers the texts: the control takes them and clears it.
+  plc.setText(101, 10, "A1");
+  c = call({"run", "--plc", address, "--plc-map", "bool.map", "--ticks", "4"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  EXPECT_EQ(plc.reg(kWord), 0);
+  EXPECT_FALSE(has(c.out, "warning")) << c.out;
+  EXPECT_TRUE(has(c.out, "| A1")) << c.out;
+}
+
+TEST_F(PlcRun, ATextTooLongForItsRegistersIsNamedWithItsLengthAndTheRequestStaysSet) {
+  // Four registers a text: "Charge 0815", line 2 of the template, has eleven characters.
+  writeMap("short.map", {"--text-registers", "4"});
+  ServerProcess server;
+  PlcSide plc(server.port());
+  constexpr int kRead = 101, kTexts = 101;
+  plc.setText(kTexts + 4, 4, "old");
+  plc.setCoil(kRead, true);
+  const std::string address = "modbus://127.0.0.1:" + std::to_string(server.port());
+  Call c = call({"run", "--plc", address, "--plc-map", "short.map", "--ticks", "3"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  EXPECT_EQ(plc.text(kTexts, 4), "KW 4711");
+  EXPECT_EQ(plc.text(kTexts + 4, 4), "old");
+  EXPECT_TRUE(plc.coil(kRead)) << "the request was cleared though a text was not written";
+  EXPECT_TRUE(has(c.out, " warning: Ch-1.M1_T_OCR<.mM1_ocr_text1_12>: text of 11 characters does not fit in 4"))
+      << c.out;
+  // The refused write reached the error-message component.
+  EXPECT_FALSE(has(c.out, "error reports: none")) << c.out;
+  EXPECT_TRUE(has(c.out, "at OCR.Timer_Timer.SonderDatenVSXtoPLC")) << c.out;
+}
+
+TEST_F(PlcRun, AHostNameThatDoesNotResolveIsSaidSo) {
+  writeMap("m1.map");
+  Call c = call({"run", "--plc", "modbus://no-such-plc.invalid", "--plc-map", "m1.map", "--ticks", "1"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  EXPECT_TRUE(has(c.out, "cannot resolve no-such-plc.invalid: ")) << c.out;
+  EXPECT_FALSE(has(c.out, "Connection refused")) << c.out;
 }
 
 }  // namespace
