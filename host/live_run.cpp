@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "control/names.h"
 #include "control/ocr.h"
@@ -32,8 +33,8 @@ namespace {
 
 using scenario::Op;
 
-// The rows the pane takes at least, below the view.
-constexpr int kPaneRows = 8;
+// The rows the pane takes at least, below the view: three sections of two lines.
+constexpr int kPaneRows = 9;
 
 // The template that the embedded station holds at start: two blocks of three lines.
 Variant embeddedTemplate() {
@@ -117,6 +118,8 @@ class Live {
           ++ticks_;
           record_.tick(host_.now());
           passStart_ = monotonicMs();
+          for (const auto& typed : o_.input)
+            if (typed.duringPass && typed.afterTick == ticks_ - 1) typedDuringPass_ += typed.bytes;
         },
         // The panel shows what the pass that just ran read from the PLC, and how long it took.
         [this] {
@@ -160,7 +163,13 @@ class Live {
         os::sleepMs(wait);
       }
       host_.fireDueTimers();
+      // What was typed during the pass waits for it, as a terminal keeps it.
+      if (!typedDuringPass_.empty()) {
+        handleBytes(std::exchange(typedDuringPass_, std::string()));
+        handleKeys(decoder_.flush());
+      }
       for (; scripted < o_.input.size() && o_.input[scripted].afterTick <= ticks_; ++scripted) {
+        if (o_.input[scripted].duringPass) continue;
         handleBytes(o_.input[scripted].bytes);
         handleKeys(decoder_.flush());
       }
@@ -271,10 +280,24 @@ class Live {
     if (pane_) {
       int height = std::max(kPaneRows, rows - used);
       paneHeight_ = height;
-      std::vector<std::string> calls = trace_.newest(TraceRing::kLines);
-      logTail_.follow(control_ ? os::nativePath(control_->Daten.LogDatei) : std::string());
-      std::vector<std::string> log = logTail_.newest(TraceRing::kLines);
-      for (const auto& row : paneRows(log, calls, std::min(columns, view::viewWidth(columns)), height, paneBack_))
+      std::vector<PaneSection> sections(3);
+      sections[0].what = "log";
+      const std::string logFile = control_ ? os::nativePath(control_->Daten.LogDatei) : std::string();
+      logTail_.follow(logFile);
+      sections[0].lines = logTail_.newest(TraceRing::kLines);
+      if (sections[0].lines.empty() && !logFile.empty()) {
+        // "none yet" would mislead when the folder itself is gone.
+        std::string folder = std::filesystem::path(logFile).parent_path().string();
+        if (!os::exists(folder))
+          sections[0].none = "the folder " + folder + " is missing";
+        else if (std::string problem = folderProblem(folder); !problem.empty())
+          sections[0].none = "the folder " + folder + " cannot be written: " + problem;
+      }
+      sections[1] = PaneSection{"outside calls", trace_.newest(TraceRing::kLines)};
+      sections[2].what = "error reports";
+      for (const auto& r : world_.reportLines())
+        sections[2].lines.push_back(view::reportLine(r.number, r.location, r.description, r.count));
+      for (const auto& row : paneRows(sections, std::min(columns, view::viewWidth(columns)), height, paneBack_))
         text += row + "\n";
     }
     return text;
@@ -571,6 +594,7 @@ class Live {
   std::int64_t ticks_ = 0;
   std::int64_t passStart_ = 0;
   std::optional<std::int64_t> passMs_;
+  std::string typedDuringPass_;  // headless runs: bytes typed while the pass ran
   bool serverDown_ = false;
   bool quit_ = false;
   bool interrupted_ = false;

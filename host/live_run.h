@@ -14,10 +14,13 @@
 
 namespace kw::live {
 
-// Bytes typed into a headless run once the control's timer has ticked that often.
+// Bytes typed into a headless run once the control's timer has ticked that
+// often; duringPass: typed while the next pass runs, as into a terminal
+// while the control waits for its PLC.
 struct ScriptedInput {
   std::int64_t afterTick = 0;
   std::string bytes;
+  bool duringPass = false;
 };
 
 struct Options {

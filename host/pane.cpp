@@ -82,27 +82,29 @@ std::vector<std::string> TraceRing::newest(std::size_t count) const {
   return std::vector<std::string>(lines_.begin() + static_cast<std::ptrdiff_t>(skip), lines_.end());
 }
 
-std::vector<std::string> paneRows(const std::vector<std::string>& log, const std::vector<std::string>& calls,
-                                  int width, int height, std::size_t back) {
+std::vector<std::string> paneRows(const std::vector<PaneSection>& sections, int width, int height, std::size_t back) {
   std::vector<std::string> rows;
-  if (height < 4 || width < 8) return rows;
-  int logRows = (height - 2) / 2;
-  int callRows = height - 2 - logRows;
-  auto half = [&](const std::string& what, const std::vector<std::string>& lines, int room) {
+  const int count = static_cast<int>(sections.size());
+  if (count == 0 || height < 2 * count || width < 8) return rows;
+  int left = height - count;
+  for (int s = 0; s < count; ++s) {
+    const PaneSection& section = sections[static_cast<std::size_t>(s)];
+    // The last sections take the rows that do not share out evenly.
+    int room = left / (count - s);
+    left -= room;
     auto n = static_cast<std::size_t>(room);
+    const auto& lines = section.lines;
     std::size_t shownBack = lines.size() > n ? std::min(back, lines.size() - n) : 0;
     std::size_t end = lines.size() - shownBack;
     std::size_t begin = end > n ? end - n : 0;
-    std::string title = lines.empty() ? what + " (none yet)"
-                        : shownBack > 0 ? what + ", scrolled back " + std::to_string(shownBack) + " (PgDn: newer)"
-                                        : what + ", newest last";
+    std::string title = lines.empty()   ? section.what + " (" + section.none + ")"
+                        : shownBack > 0 ? section.what + ", scrolled back " + std::to_string(shownBack) + " (PgDn: newer)"
+                                        : section.what + ", newest last";
     rows.push_back(fitted("-- " + title + " " + std::string(static_cast<std::size_t>(width), '-'), width));
     int shown = 0;
     for (std::size_t i = begin; i < end; ++i, ++shown) rows.push_back(" " + fitted(lines[i], width - 1));
     for (; shown < room; ++shown) rows.emplace_back();
-  };
-  half("log", log, logRows);
-  half("outside calls", calls, callRows);
+  }
   return rows;
 }
 

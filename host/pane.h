@@ -1,7 +1,7 @@
 #pragma once
 // The log and trace pane of the live view: the newest lines of the
-// control's log file and the newest calls of the control on the simulated
-// world, as `--trace` prints them. Both are kept bounded: the log is read
+// control's log file, the newest calls of the control on the simulated
+// world, as `--trace` prints them, and the newest error reports. Both are kept bounded: the log is read
 // from its end only, the calls in a ring of lines.
 #include <cstddef>
 #include <cstdint>
@@ -39,10 +39,17 @@ class TraceRing {
   std::uint64_t added_ = 0;
 };
 
-// The pane's rows: a titled half for the log and one for the calls, each
-// line cut to width columns; height rows in all. `back` scrolls both halves
-// that many lines away from the newest (no further than their oldest).
-std::vector<std::string> paneRows(const std::vector<std::string>& log, const std::vector<std::string>& calls,
-                                  int width, int height, std::size_t back = 0);
+// One part of the pane under its title row: what it shows, its lines oldest
+// first, and what the title says when there are none.
+struct PaneSection {
+  std::string what;
+  std::vector<std::string> lines;
+  std::string none = "none yet";
+};
+
+// The pane's rows: each section under its title, the rows shared out evenly,
+// each line cut to width columns; height rows in all. `back` scrolls every
+// section that many lines away from the newest (no further than its oldest).
+std::vector<std::string> paneRows(const std::vector<PaneSection>& sections, int width, int height, std::size_t back = 0);
 
 }  // namespace kw::live

@@ -42,7 +42,7 @@ TEST(PaneRows, FillTheirHeightWithTheNewestLinesCutToTheWidth) {
   std::vector<std::string> log = {"old", "T; 01.01.2024; 08:00:00; " + std::string(200, 'x'), "newest"};
   std::vector<std::string> calls = {"ErrorStatus \"M1_OCR_1\" i2:12 -> i2:1"};
   for (int height : {7, 13}) {
-    std::vector<std::string> rows = paneRows(log, calls, 40, height);
+    std::vector<std::string> rows = paneRows({{"log", log}, {"outside calls", calls}}, 40, height);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(height));
     std::string text;
     for (const auto& r : rows) {
@@ -56,7 +56,7 @@ TEST(PaneRows, FillTheirHeightWithTheNewestLinesCutToTheWidth) {
   }
   // Scrolled back, the log shows its older lines; it cannot go past the oldest, and the one call stays.
   for (std::size_t back : {1u, 50u}) {
-    std::vector<std::string> rows = paneRows(log, calls, 40, 7, back);
+    std::vector<std::string> rows = paneRows({{"log", log}, {"outside calls", calls}}, 40, 7, back);
     std::string text;
     for (const auto& r : rows) text += r + "\n";
     EXPECT_NE(text.find(" old\n"), std::string::npos) << text;
@@ -64,6 +64,21 @@ TEST(PaneRows, FillTheirHeightWithTheNewestLinesCutToTheWidth) {
     EXPECT_NE(text.find("log, scrolled back 1 (PgDn: newer)"), std::string::npos) << text;
     EXPECT_NE(text.find("ErrorStatus"), std::string::npos) << text;
   }
+}
+
+TEST(PaneRows, ShareTheirRowsAmongTheSectionsAndSayWhyOneIsEmpty) {
+  std::vector<PaneSection> sections = {{"log", {}, "the folder /gone is missing"},
+                                       {"outside calls", {"a", "b"}},
+                                       {"error reports", {"r1", "r2", "r3", "r4"}}};
+  std::vector<std::string> rows = paneRows(sections, 60, 9);
+  ASSERT_EQ(rows.size(), 9u);
+  EXPECT_EQ(rows[0].rfind("-- log (the folder /gone is missing) --", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[3].rfind("-- outside calls, newest last", 0), 0u) << rows[3];
+  EXPECT_EQ(rows[6].rfind("-- error reports, newest last", 0), 0u) << rows[6];
+  // Two rows for the reports: the newest two.
+  EXPECT_EQ(rows[7], " r3");
+  EXPECT_EQ(rows[8], " r4");
+  EXPECT_TRUE(paneRows(sections, 60, 5).empty());
 }
 
 }  // namespace

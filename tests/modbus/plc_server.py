@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """A Modbus TCP server on 127.0.0.1 for the tests and the benchmark.
 
-  plc_server.py [--mode MODE] [--port N] [--limit SECONDS]
+  plc_server.py [--mode MODE] [--port N] [--limit SECONDS] [--late MS]
 
 Binds port N (by default a free one) on 127.0.0.1 and prints "PORT <n>"
 on its first line.
 MODE is "modbus" (pymodbus with holding registers and coils 0 to 999),
 or a server that misbehaves on purpose: "silent" (accepts, never answers),
 "short" (answers with a frame of the wrong length), "truncated" (promises
-more bytes than it sends).
+more bytes than it sends). --late MS makes the "modbus" server answer each
+request MS milliseconds late, as a PLC with a long cycle does.
 
 Commands on stdin, one a line, each answered with "ok": "down" closes the
 listening socket and every connection, "up" listens again on the same port
@@ -22,6 +23,7 @@ import asyncio
 import logging
 import os
 import sys
+import time
 
 SIZE = 1000
 
@@ -35,12 +37,19 @@ def modbus_server(context, port):
 class ModbusSide:
     """pymodbus's own server, taken down and up again over one data store."""
 
-    def __init__(self):
+    def __init__(self, late_ms=0):
         from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
 
+        class Block(ModbusSequentialDataBlock):
+            # Every request reads or writes a block once: the delay holds the whole server, as a busy PLC would.
+            def validate(self, address, count=1):
+                if late_ms:
+                    time.sleep(late_ms / 1000)
+                return super().validate(address, count)
+
         unit = ModbusSlaveContext(
-            hr=ModbusSequentialDataBlock(0, [0] * SIZE),
-            co=ModbusSequentialDataBlock(0, [False] * SIZE),
+            hr=Block(0, [0] * SIZE),
+            co=Block(0, [False] * SIZE),
             zero_mode=True,
         )
         self.context = ModbusServerContext(slaves=unit, single=True)
@@ -107,6 +116,7 @@ async def main():
     parser.add_argument("--mode", default="modbus", choices=["modbus", "silent", "short", "truncated"])
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--limit", type=float, default=60.0)
+    parser.add_argument("--late", type=int, default=0)
     args = parser.parse_args()
     logging.disable(logging.CRITICAL)
 
@@ -114,7 +124,7 @@ async def main():
     # The hard limit: whatever the test does, the server does not outlive it.
     loop.call_later(args.limit, os._exit, 3)
 
-    side = ModbusSide() if args.mode == "modbus" else RawSide(args.mode)
+    side = ModbusSide(args.late) if args.mode == "modbus" else RawSide(args.mode)
     side.port = args.port
     await side.up()
     print(f"PORT {side.port}", flush=True)

@@ -279,6 +279,53 @@ TEST_F(PlcRun, ATextTooLongForItsRegistersIsNamedWithItsLengthAndTheRequestStays
   EXPECT_TRUE(has(c.out, "at OCR.Timer_Timer.SonderDatenVSXtoPLC")) << c.out;
 }
 
+TEST_F(PlcRun, ASlowPassIsMarkedAndAKeyTypedDuringItStillActs) {
+  writeMap("m1.map");
+  // 150 ms an answer: a pass of the data exchange, with its dozen requests, takes well over a second.
+  ServerProcess server("modbus", 60, 150);
+  PlcSide plc(server.port());
+  constexpr int kRead = 101;
+  live::Options o;
+  o.plc = live::PlcOptions{"127.0.0.1", server.port(), path("m1.map"), 1, 1000};
+  // 'p' raises the read request while the third pass, the first of the data exchange, waits for the PLC;
+  // the fourth serves it, and q ends the run after it, however long the passes take.
+  o.ticks = 60;
+  o.input = {{2, "p", true}, {4, "q"}};
+  std::ostringstream out, err;
+  ASSERT_EQ(live::run(o, out, err), 0) << err.str();
+  EXPECT_TRUE(has(out.str(), "(SLOW: over 1 s)")) << out.str();
+  EXPECT_TRUE(has(out.str(), "PLC raised its read request")) << out.str();
+  // The next pass served it.
+  EXPECT_FALSE(plc.coil(kRead));
+  EXPECT_EQ(plc.text(101, 10), "KW 4711");
+}
+
+TEST_F(PlcRun, DuringTheBackOffThePanelCountsDownAndCRetriesAtOnce) {
+  writeMap("m1.map");
+  ServerProcess server;
+  const int port = server.port();
+  server.down();  // the port refuses: nothing else listens there
+  // The same passes twice, each failing to connect and waiting longer; then q ends the control, whose last
+  // write fails at once while the link waits, or, after c, tries at once and so doubles the wait.
+  int waited[2] = {0, 0};
+  for (bool retry : {false, true}) {
+    live::Options o;
+    o.plc = live::PlcOptions{"127.0.0.1", port, path("m1.map"), 1, 300};
+    o.ticks = 60;
+    o.input = {{3, retry ? "cq" : "q"}};
+    std::ostringstream out, err;
+    ASSERT_EQ(live::run(o, out, err), 0) << err.str();
+    const std::string countdown = "Connection refused; next attempt in ";
+    auto at = out.str().find(countdown);
+    ASSERT_NE(at, std::string::npos) << out.str();
+    waited[retry] = std::stoi(out.str().substr(at + countdown.size()));
+    EXPECT_TRUE(has(out.str(), " s (c: now)")) << out.str();
+    EXPECT_EQ(has(out.str(), "the PLC link tries again at the next request"), retry) << out.str();
+  }
+  EXPECT_GE(waited[0], 1);
+  EXPECT_EQ(waited[1], 2 * waited[0]);
+}
+
 TEST_F(PlcRun, AHostNameThatDoesNotResolveIsSaidSo) {
   writeMap("m1.map");
   Call c = call({"run", "--plc", "modbus://no-such-plc.invalid", "--plc-map", "m1.map", "--ticks", "1"});

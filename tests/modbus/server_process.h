@@ -23,7 +23,8 @@ class ServerProcess {
  public:
   // mode: "modbus", "silent", "short" or "truncated". The server ends by
   // itself after limitSeconds whatever happens here.
-  explicit ServerProcess(const std::string& mode = "modbus", int limitSeconds = 60) {
+  // lateMs: every answer of the "modbus" server comes that late.
+  explicit ServerProcess(const std::string& mode = "modbus", int limitSeconds = 60, int lateMs = 0) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
     pid_ = fork();
@@ -33,9 +34,9 @@ class ServerProcess {
       dup2(out[1], 1);
       close(in[1]);
       close(out[0]);
-      std::string limit = std::to_string(limitSeconds);
+      std::string limit = std::to_string(limitSeconds), late = std::to_string(lateMs);
       execl("/usr/bin/python3", "python3", KW_PLC_SERVER_SCRIPT, "--mode", mode.c_str(), "--limit", limit.c_str(),
-            static_cast<char*>(nullptr));
+            "--late", late.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);
