@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -50,11 +51,48 @@ CLI::Option* addNumber(CLI::App& app, const std::string& name, T& target, std::i
   return option;
 }
 
+// Edits (insertions, deletions, changes) that turn a into b.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// "; did you mean '--ticks'?" for a word two edits or fewer from a known one, else nothing.
+std::string didYouMean(const std::string& word, const std::vector<std::string>& known) {
+  std::string best;
+  std::size_t bestDistance = 3;
+  for (const auto& k : known)
+    if (std::size_t d = editDistance(word, k); d < bestDistance) {
+      best = k;
+      bestDistance = d;
+    }
+  return best.empty() ? std::string() : "; did you mean '" + best + "'?";
+}
+
+std::vector<std::string> optionNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* o : app.get_options())
+    for (const auto& n : o->get_lnames()) names.push_back("--" + n);
+  return names;
+}
+
 // Words after a command that no option took.
 void refuseExtras(const CLI::App& command, const std::string& name) {
-  for (const auto& word : command.remaining())
-    throw BadArguments{name + ": " + (word.size() > 1 && word[0] == '-' ? "unknown option '" : "unexpected argument '") +
-                       word + "'"};
+  for (const auto& word : command.remaining()) {
+    if (word.size() > 1 && word[0] == '-')
+      throw BadArguments{name + ": unknown option '" + word + "'" + didYouMean(word, optionNames(command))};
+    throw BadArguments{name + ": unexpected argument '" + word + "'"};
+  }
 }
 
 struct RunCommand {
@@ -135,7 +173,7 @@ void addPlcMapCommand(CLI::App& top, PlcMapCommand& m) {
 struct ScenarioCommand {
   CLI::App* app = nullptr;
   scenario::ScenarioOptions options;
-  std::vector<std::string> files;
+  std::string file;
 };
 
 void addScenarioCommand(CLI::App& top, ScenarioCommand& s) {
@@ -145,7 +183,7 @@ void addScenarioCommand(CLI::App& top, ScenarioCommand& s) {
   a.add_flag("--trace", s.options.trace, "print every call of the control on the simulated components");
   a.add_option("--timeline", s.options.timeline, "draw the run over virtual time into OUT.svg")
       ->type_name("OUT.svg");
-  a.add_option("FILE", s.files, "the scenario file (format: docs/host.md)")->type_name("");
+  a.add_option("FILE", s.file, "the scenario file (format: docs/host.md), one a run")->type_name("");
   a.footer("Exit codes: 0 every expectation held, 1 one failed (FILE:LINE: expected ..., found ...), "
            "2 the file cannot be run.");
 }
@@ -186,6 +224,12 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   PlcMapCommand plcMap;
   addPlcMapCommand(app, plcMap);
 
+  // The help that describes what the user got wrong: the command's own once it was named.
+  auto helpOf = [&]() -> std::string {
+    for (const CLI::App* command : {run.app, scenario.app, plcMap.app})
+      if (command->parsed()) return "kw_ocr " + command->get_name() + " --help";
+    return "kw_ocr --help";
+  };
   try {
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -206,14 +250,18 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       return 0;
     }
     if (scenario.app->parsed()) {
+      // A second file is left over: one file a run.
+      for (const auto& word : scenario.app->remaining())
+        if (word.empty() || word[0] != '-') throw BadArguments{"scenario: one file at a time, not also '" + word + "'"};
       refuseExtras(*scenario.app, "scenario");
-      if (scenario.files.empty()) throw BadArguments{"scenario: no file given"};
-      if (scenario.files.size() > 1) throw BadArguments{"scenario: one file at a time"};
-      return scenario::runScenarioFile(scenario.files.front(), scenario.options, out, err);
+      if (scenario.app->count("FILE") == 0) throw BadArguments{"scenario: no file given"};
+      return scenario::runScenarioFile(scenario.file, scenario.options, out, err);
     }
     if (std::vector<std::string> extra = app.remaining(); !extra.empty()) {
       const std::string& word = extra.front();
-      throw BadArguments{(word.size() > 1 && word[0] == '-' ? "unknown option '" : "unknown command '") + word + "'"};
+      if (word.size() > 1 && word[0] == '-')
+        throw BadArguments{"unknown option '" + word + "'" + didYouMean(word, optionNames(app))};
+      throw BadArguments{"unknown command '" + word + "'" + didYouMean(word, {"run", "scenario", "plc-map"})};
     }
     throw BadArguments{"no command given"};
   } catch (const CLI::ParseError& e) {
@@ -222,10 +270,10 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       std::ostringstream ignored;
       return app.exit(e, out, ignored);
     }
-    err << "kw_ocr: " << oneLine(e) << " (kw_ocr --help)\n";
+    err << "kw_ocr: " << oneLine(e) << " (" << helpOf() << ")\n";
     return kBadArguments;
   } catch (const BadArguments& b) {
-    err << "kw_ocr: " << b.reason << " (kw_ocr --help)\n";
+    err << "kw_ocr: " << b.reason << " (" << helpOf() << ")\n";
     return kBadArguments;
   }
 }

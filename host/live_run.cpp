@@ -273,7 +273,7 @@ class Live {
       if (editing_)
         text += " edit> " + shownWithCursor(editor_) + "\n";
       else
-        text += view::keyHelp() + "\n";
+        text += view::keyHelp(plc_ != nullptr) + "\n";
     }
     if (!ansi) return text;
     int used = view::rowCount(text);

@@ -368,9 +368,9 @@ SurfaceView surfaceView(const OCR* c, const KitText& kitText) {
   return s;
 }
 
-std::string keyHelp() {
-  return " keys: r reset  l level  f log file  0-9 station  p read  s send  g language  x server  "
-         "e edit  v pane  ? help  q quit";
+std::string keyHelp(bool plcLink) {
+  return std::string(" keys: r reset  l level  f log file  0-9 station  p read  s send  g language  x server  ") +
+         (plcLink ? "c retry  " : "") + "e edit  v pane  ? help  q quit";
 }
 
 std::string render(const SurfaceView& surface, const WorldView& world, const Style& style) {

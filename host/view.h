@@ -73,8 +73,8 @@ SurfaceView surfaceView(const OCR* control, const KitText& kitText);
 // "NUMBER at LOCATION: TEXT", and the count when it came more than once.
 std::string reportLine(double number, const String& location, const String& text, std::int64_t count);
 
-// One line for the keys of the live view.
-std::string keyHelp();
+// One line for the keys of the live view; c retries a linked PLC.
+std::string keyHelp(bool plcLink = false);
 
 std::string render(const SurfaceView& surface, const WorldView& world, const Style& style);
 

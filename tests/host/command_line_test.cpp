@@ -31,11 +31,12 @@ TEST(CommandLine, HelpOfEachCommandNamesEveryOptionAndVersionPrintsTheVersion) {
             {"--ini FILE", "--machine N", "--name MB", "--language N", "--texts FILE", "--station-status N",
              "--server-down", "--ticks N", "--record FILE", "1 MiB", "130", "--plc modbus://HOST[:PORT]",
              "--plc-map FILE", "--plc-unit N", "--plc-timeout MS"}},
-        Row{{"scenario", "--help"}, {"--trace", "--timeline OUT.svg", "FILE", "Exit codes"}}}) {
+        Row{{"scenario", "--help"}, {"--trace", "--timeline OUT.svg", "[FILE]\n", "one a run", "Exit codes"}}}) {
     Call c = call(r.args);
     EXPECT_EQ(c.code, 0) << r.args.front();
     EXPECT_EQ(c.err, "");
     for (const auto& m : r.mentions) EXPECT_NE(c.out.find(m), std::string::npos) << m << " in\n" << c.out;
+    EXPECT_EQ(c.out.find("FILE ..."), std::string::npos) << c.out;
   }
   Call v = call({"--version"});
   EXPECT_EQ(v.code, 0);
@@ -67,6 +68,30 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndExitCode2) {
     EXPECT_EQ(c.err.rfind(r.message, 0), 0u) << c.err;
     EXPECT_EQ(std::count(c.err.begin(), c.err.end(), '\n'), 1) << c.err;
     EXPECT_EQ(c.out, "");
+  }
+}
+
+TEST(CommandLine, AMistakeNamesTheCommandsOwnHelpAndAMisspeltWordGetsTheNearestKnownOne) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const Row& r :
+       {Row{{"run", "--tikcs", "3"}, "kw_ocr: run: unknown option '--tikcs'; did you mean '--ticks'? (kw_ocr run --help)"},
+        Row{{"run", "--plc-alow-missing"},
+            "kw_ocr: run: unknown option '--plc-alow-missing'; did you mean '--plc-allow-missing'? (kw_ocr run --help)"},
+        Row{{"run", "--frobnicate"}, "kw_ocr: run: unknown option '--frobnicate' (kw_ocr run --help)"},
+        Row{{"run", "--ticks", "x"}, "kw_ocr: --ticks: 'x' is not a whole number from 0 to 86400 (kw_ocr run --help)"},
+        Row{{"scenario", "--trac", "a.scn"},
+            "kw_ocr: scenario: unknown option '--trac'; did you mean '--trace'? (kw_ocr scenario --help)"},
+        Row{{"scenario", "a.scn", "b.scn"}, "kw_ocr: scenario: one file at a time, not also 'b.scn' (kw_ocr scenario --help)"},
+        Row{{"scenario"}, "kw_ocr: scenario: no file given (kw_ocr scenario --help)"},
+        Row{{"plc-map", "--name", "M1"}, "kw_ocr: --machine is required (kw_ocr plc-map --help)"},
+        Row{{"runn"}, "kw_ocr: unknown command 'runn'; did you mean 'run'? (kw_ocr --help)"},
+        Row{{"--hepl"}, "kw_ocr: unknown option '--hepl'; did you mean '--help'? (kw_ocr --help)"}}) {
+    Call c = call(r.args);
+    EXPECT_EQ(c.code, kBadArguments) << r.message;
+    EXPECT_EQ(c.err, r.message + "\n");
   }
 }
 
