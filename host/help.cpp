@@ -40,8 +40,8 @@ std::string helpScreen() {
   s += "                     unreadable, 5 data transfer failed, 50 + N the station reports status N\n";
   s += " station status      0 not ready, 1 ready, 2-4 faults (errors 52-54)\n";
   s += " indicator           black not started, green connected, yellow connecting, dark red error\n";
-  s += " send flag, read      the control takes only -1 (true) and 0 (false): a warning line names\n";
-  s += "   request           any other value, which the control ignores (docs/plc.md)\n";
+  s += " send flag and       the control takes only -1 (true) and 0 (false): a warning line names\n";
+  s += " read request        any other value, which the control ignores (docs/plc.md)\n";
   s += "\n";
   s += " kw_ocr run --plc modbus://HOST[:PORT] --plc-map FILE puts a real PLC behind the simulated\n";
   s += " server (docs/plc.md); kw_ocr plc-map prints a map to start from.\n";

@@ -300,6 +300,10 @@ std::vector<Line> noteRows(const WorldView& w, const Style& style, int width) {
     // Two rows at most, so that the view keeps its height.
     while (p.lines().size() > kNoteRows - 1) p.lines().pop_back();
   }
+  // The live view keeps the rows free, so that a warning neither moves the
+  // pane nor makes the terminal too small.
+  if (style.ansi && !style.complete)
+    while (p.lines().size() < kNoteRows - 1) p.end();
   if (w.reportCount == 0) {
     p.add(" error reports: none");
     p.end();

@@ -59,7 +59,8 @@ struct Style {
   bool ansi = false;   // colours and emphasis by escape sequences
   int columns = 120;   // side by side from 118 columns on, else one above the other
   // Every warning and report line, as the final view of a headless run prints
-  // them; the live view gives them at most kNoteRows rows.
+  // them; otherwise they take at most kNoteRows rows, and in the live view
+  // (ansi) always that many.
   bool complete = false;
 };
 

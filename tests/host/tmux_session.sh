@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kw_ocr run in a real terminal (tmux): the health line with a failed log
 # write, the help screen, the pane and its scrolling, an edit of a PLC text, function keys that
-# change nothing, Ctrl-Z and fg, a terminal too small, Ctrl-C with 130.
+# change nothing, a handshake value the control ignores, Ctrl-Z and fg, a terminal too small, Ctrl-C
+# with 130.
 # Usage: tmux_session.sh KW_OCR [CAPTURE_FOLDER]; the captures of the panes
 # are left in CAPTURE_FOLDER when it is given.
 set -euo pipefail
@@ -51,6 +52,8 @@ keep health
 t send-keys -t kw '?'
 wait_for "40 waiting to ask the station again"
 wait_for "50 + N the station reports status N"
+wait_for "Zustand             the control's own state"
+wait_for "kw_ocr run --plc modbus://HOST[:PORT] --plc-map FILE"
 keep help
 t send-keys -t kw ' '
 wait_for "Simulated world"
@@ -58,6 +61,9 @@ wait_for "Simulated world"
 t send-keys -t kw v
 wait_for "outside calls, newest last"
 wait_for 'ErrorStatus "M1_OCR_1" i2:12 -> i2:1'
+# The log's folder is gone: its part of the pane says so rather than "none yet".
+wait_for "-- log (the folder $work/missing is missing)"
+wait_for "-- error reports (none yet)"
 keep pane
 t send-keys -t kw PPage
 wait_for "outside calls, scrolled back"
@@ -71,6 +77,17 @@ keep edit
 t send-keys -t kw Enter
 wait_for "text 1.2       Hallo Welt"
 keep edited
+
+# An INT handshake word's 1: the warning line names the flag.
+t send-keys -t kw e
+t send-keys -t kw -l 'send i2:1'
+t send-keys -t kw Enter
+wait_for " warning: Ch-1.M1_T_OCR<.mM1_ocr_send1> = i2:1 is neither true nor false"
+keep warning
+t send-keys -t kw e
+t send-keys -t kw -l 'send false'
+t send-keys -t kw Enter
+wait_for "send flag      false"
 
 # F5, Home and Delete are no digits: the station stays ready.
 t send-keys -t kw F5 Home DC End

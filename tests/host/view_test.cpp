@@ -138,6 +138,9 @@ TEST(View, WarningsAndReportsTakeAtMostThreeRowsUnlessTheViewIsComplete) {
                            "   13 at OCR.Init: Type mismatch\n", "(6 times)\n"})
     EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
   EXPECT_NE(render(connectedSurface(), readyWorld(), Style{false, 120}).find(" error reports: none\n"), std::string::npos);
+  // The live view keeps the rows whether or not a warning stands.
+  EXPECT_EQ(rows(render(connectedSurface(), readyWorld(), Style{true, 120})).size(),
+            rows(render(connectedSurface(), w, Style{true, 120})).size());
 }
 
 TEST(View, ColourNames) {
