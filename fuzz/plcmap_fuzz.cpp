@@ -76,8 +76,8 @@ bool modelLine(std::string line, ModelEntry& e) {
     }
   }
   e.name = name;
-  if (w.size() == 3 && w[0] == "coil" && w[2] == "bool") {
-    e.area = Area::Coil;
+  if (w.size() == 3 && (w[0] == "coil" || w[0] == "hr") && w[2] == "bool") {
+    e.area = w[0] == "coil" ? Area::Coil : Area::HoldingRegister;
     e.type = Type::Bool;
     e.count = 1;
   } else if (w.size() == 3 && w[0] == "hr" && w[2] == "int16") {

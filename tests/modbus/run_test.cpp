@@ -193,6 +193,13 @@ TEST_F(PlcRun, TheKeysAndEditsWriteToThePlcAndARefusedWriteIsTheNote) {
   EXPECT_EQ(plc.text(101 + kRegisters, kRegisters), "PLC 1 text 1.2");
   EXPECT_TRUE(has(out.str(), "PLC write of Ch-1.M1_T_OCR<.mM1_ocr_text1_12>")) << out.str();
   EXPECT_FALSE(has(out.str(), "done: ")) << out.str();
+
+  // A PLC that cannot be reached: s says that it offered nothing.
+  server.down();
+  o.input = {{0, "s"}};
+  std::ostringstream downOut, downErr;
+  ASSERT_EQ(live::run(o, downOut, downErr), 0) << downErr.str();
+  EXPECT_TRUE(has(downOut.str(), "Note     the offer was not made (the send flag is not")) << downOut.str();
 }
 
 TEST_F(PlcRun, AMapForAnotherMachineStopsTheStartAndNamesEveryMissingVariable) {
