@@ -232,12 +232,17 @@ class Live {
     if (!host_.messageBoxes().empty()) w.notice = u"message box: " + host_.messageBoxes().back();
     w.warnings = warnings();
     w.reportCount = world_.reports();
-    for (const auto& r : world_.reportLines())
-      w.reportLines.push_back(view::reportLine(r.number, r.location, r.description, r.count));
+    w.reportLines = reportLines();
     view::SurfaceView s = view::surfaceView(control_.get(), [this](const String& key) { return world_.text(key); });
     view::Style style{ansi, columns};
     style.complete = complete;
     return view::render(s, w, style) + healthRows(health(), ansi, columns);
+  }
+
+  std::vector<std::string> reportLines() const {
+    std::vector<std::string> lines;
+    for (const auto& r : world_.reportLines()) lines.push_back(view::reportLine(r.number, r.location, r.description, r.count));
+    return lines;
   }
 
   // What the PLC holds that the control cannot take as meant: what it read
@@ -294,9 +299,7 @@ class Live {
           sections[0].none = "the folder " + folder + " cannot be written: " + problem;
       }
       sections[1] = PaneSection{"outside calls", trace_.newest(TraceRing::kLines)};
-      sections[2].what = "error reports";
-      for (const auto& r : world_.reportLines())
-        sections[2].lines.push_back(view::reportLine(r.number, r.location, r.description, r.count));
+      sections[2] = PaneSection{"error reports", reportLines()};
       for (const auto& row : paneRows(sections, std::min(columns, view::viewWidth(columns)), height, paneBack_))
         text += row + "\n";
     }

@@ -321,8 +321,13 @@ std::vector<Line> noteRows(const WorldView& w, const Style& style, int width) {
       if (!w.reportLines.empty()) {
         // One row: cut where the view ends.
         String newest = shownText(u16(", newest " + w.reportLines.back()));
-        auto room = static_cast<std::size_t>(std::max(0, width - static_cast<int>(head.size())));
-        p.add(StringView(newest).substr(0, room));
+        int room = width - static_cast<int>(head.size());
+        std::size_t take = 0;
+        for (std::size_t units = 0; take < newest.size(); take += units) {
+          room -= columnsOf(codePointAt(newest, take, units));
+          if (room < 0) break;
+        }
+        p.add(StringView(newest).substr(0, take));
       }
       p.end();
     }
