@@ -30,7 +30,7 @@ TEST(CommandLine, HelpOfEachCommandNamesEveryOptionAndVersionPrintsTheVersion) {
         Row{{"run", "--help"},
             {"--ini FILE", "--machine N", "--name MB", "--language N", "--texts FILE", "--station-status N",
              "--server-down", "--ticks N", "--record FILE", "1 MiB", "130", "--plc modbus://HOST[:PORT]",
-             "--plc-map FILE", "--plc-unit N", "--plc-timeout MS"}},
+             "--plc-map FILE", "--plc-unit N", "--plc-timeout MS", "--plc-allow-missing"}},
         Row{{"scenario", "--help"}, {"--trace", "--timeline OUT.svg", "[FILE]\n", "one a run", "Exit codes"}}}) {
     Call c = call(r.args);
     EXPECT_EQ(c.code, 0) << r.args.front();
