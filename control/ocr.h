@@ -53,6 +53,8 @@ class OCR : private IDataAccessEvents {
   // registered variables and releases the three server objects when
   // connected, skipping failures silently; then Verbunden := 0.
   void releaseConnection() noexcept;
+  // Stops the test timer and gives the test button its idle face.
+  void stopTestMode() noexcept;
 
   // The event-receiving member: assigning attaches the control to the
   // object's Notify event, releasing detaches it.

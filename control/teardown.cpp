@@ -7,9 +7,8 @@ namespace {
 // Steps 1 to 3: a failure here goes to the caller.
 void stopAndWriteZero(OCR& c) {
   c.Daten.Beenden = kTrue;
-  // The test mode stops as its button stops it, so the two still agree;
-  // no test tick may write to the PLC after the state 0.
-  if (c.TimerTest && c.TimerTest->enabled()) c.CommandTest_Click();
+  // No test tick may write to the PLC after the state 0.
+  c.stopTestMode();
   deref(c.Timer).setEnabled(false);
   globalObject(c.env).WriteValue(c.Daten.ZustandVariable, Variant::i2(0));
 }
