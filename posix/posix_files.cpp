@@ -44,10 +44,18 @@ std::int64_t posixLength(const std::string& path) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-std::optional<std::string> posixRead(const std::string& path) {
+std::optional<std::string> posixReadFrom(const std::string& path, std::int64_t offset) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (offset < 0 || ::fstat(fd, &st) != 0 || ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string out;
+  // Room for a line more than the file holds: a caller that puts a line in
+  // front of what it read needs no second buffer.
+  if (S_ISREG(st.st_mode) && st.st_size > offset) out.reserve(static_cast<std::size_t>(st.st_size - offset) + 256);
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -62,6 +70,8 @@ std::optional<std::string> posixRead(const std::string& path) {
   ::close(fd);
   return out;
 }
+
+std::optional<std::string> posixRead(const std::string& path) { return posixReadFrom(path, 0); }
 
 bool posixWrite(const std::string& path, const std::string& bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

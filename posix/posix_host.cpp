@@ -252,6 +252,14 @@ std::optional<std::string> PosixHost::readFile(const String& path) {
   if (!bytes && !standInPath_.empty() && p == standInPath_ && !posixExists(p)) return standIn_;
   return bytes;
 }
+std::optional<std::string> PosixHost::readFileFrom(const String& path, std::int64_t offset) {
+  std::string p = real(path);
+  auto bytes = posixReadFrom(p, offset);
+  if (!bytes && !standInPath_.empty() && p == standInPath_ && !posixExists(p) && offset >= 0)
+    return offset < static_cast<std::int64_t>(standIn_.size()) ? standIn_.substr(static_cast<std::size_t>(offset))
+                                                               : std::string();
+  return bytes;
+}
 bool PosixHost::writeFile(const String& path, const std::string& bytes) { return posixWrite(real(path), bytes); }
 bool PosixHost::replaceFile(const String& from, const String& to) {
   return posixReplace(real(from), real(to));

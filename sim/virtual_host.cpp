@@ -126,6 +126,12 @@ std::optional<std::string> VirtualHost::readFile(const String& path) {
   return posixRead(p);
 }
 
+std::optional<std::string> VirtualHost::readFileFrom(const String& path, std::int64_t offset) {
+  auto p = realPath(path);
+  if (fileFails(FileOp::Read, p)) return std::nullopt;
+  return posixReadFrom(p, offset);
+}
+
 bool VirtualHost::writeFile(const String& path, const std::string& bytes) {
   auto p = realPath(path);
   return !fileFails(FileOp::Write, p) && posixWrite(p, bytes);
