@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kw {
 
@@ -82,7 +83,67 @@ bool posixWrite(const std::string& path, const std::string& bytes) {
   return ::close(fd) == 0 && ok;
 }
 
-bool posixReplace(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+namespace {
+// The file that a name stands for: a symbolic link's target (all links
+// followed), else the name itself. Empty for a link that leads nowhere.
+std::string replacedFile(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+  char* resolved = ::realpath(name.c_str(), nullptr);
+  if (!resolved) return std::string();
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
+}
+
+// Gives the new file the owner and mode of the one it replaces. The owner
+// only where the process may give it (the group, at least, where it is one
+// of ours); chown comes first, since it may clear set-id bits.
+bool takeOverOwnerAndMode(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+bool takeOverOwnerAndMode(const std::string& path, const struct stat& old) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool ok = takeOverOwnerAndMode(fd, old);
+  return ::close(fd) == 0 && ok;
+}
+
+// A link into another file system: the new content is copied beside the
+// target, flushed, and renamed over it there.
+bool copyBesideAndRename(const std::string& from, const std::string& target, const struct stat* old) {
+  std::optional<std::string> bytes = posixRead(from);
+  if (!bytes) return false;
+  std::string temporary = target + ".XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = (!old || takeOverOwnerAndMode(fd, *old)) && writeAll(fd, *bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+}  // namespace
+
+// The replaced file keeps its place and its attributes: a link stays a link
+// and its target gets the new content, and the new file takes over the old
+// one's mode and, where it may, its owner.
+bool posixReplace(const std::string& from, const std::string& to) {
+  const std::string target = replacedFile(to);
+  if (target.empty()) return false;
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (existed && !takeOverOwnerAndMode(from, old)) return false;
+  if (std::rename(from.c_str(), target.c_str()) == 0) return true;
+  if (errno != EXDEV || target == to) return false;
+  return copyBesideAndRename(from, target, existed ? &old : nullptr);
+}
 
 bool posixRemove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
