@@ -164,7 +164,9 @@ class VirtualProcess : public IProcess {
 }  // namespace
 
 std::unique_ptr<IProcess> VirtualHost::startProcess(const CommandLine& command) {
+  if (started_.size() == kStartedKept) started_.pop_front();
   started_.push_back(command);
+  ++startedCount_;
   if (processStartFails_) return nullptr;
   return std::make_unique<VirtualProcess>(processWaits_);
 }
