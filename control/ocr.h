@@ -80,6 +80,11 @@ class OCR : private IDataAccessEvents {
   std::int16_t ZustandAlt = 0;
   ServerVariablenTabelle ServerVariablen;
 
+  // The container's ambient UserMode, kept here by the Windows object: false
+  // in a form designer, where the teardown reaches nothing outside (a
+  // designer closing a form must not reach, nor start, the plant's server).
+  bool AmbientUserMode = true;
+
   // The test mode (offered when the INI key TestModeActive is true).
   std::int16_t TestModeActive = 0;
   double TestZaehler = 0;
