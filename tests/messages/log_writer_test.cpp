@@ -7,10 +7,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "common/sanitized.h"
 #include "messages/log_writer.h"
 #include "messages/message_world.h"
 
@@ -215,11 +216,7 @@ TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing::kSanitized;
 
 // A log of 300 MB (a hole on disk, its lines at the end) with the default
 // limit: the reduction reads only what it keeps, also while the replacement

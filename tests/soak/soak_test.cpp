@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "common/sanitized.h"
 #include "common/temp_folder.h"
 #include "control/ocr.h"
 #include "posix/posix_files.h"
@@ -36,11 +37,7 @@ using FileOp = VirtualHost::FileOp;
 constexpr std::uint64_t kCiSeed = 20240101;
 constexpr std::int64_t kCiPasses = 200000;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing::kSanitized;
 
 // Bytes of the heap in use: after the first tenth of the passes every
 // bounded store (histories, reports, started programs) has filled, and the
