@@ -2,8 +2,11 @@
 // The world of a benchmark: the virtual host with its files in a folder of
 // its own (real files, so file work costs what it costs), the simulated
 // server, kit and error component, and a record for the log writer.
+#include <stdlib.h>
+
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "control/environment.h"
@@ -17,11 +20,11 @@
 
 namespace kw::bench {
 
+// A folder of its own for each world, so that two runs at once do not meet.
 inline std::string benchFolder(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("kw_bench_" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
+  std::string pattern = (std::filesystem::temp_directory_path() / ("kw_bench_" + name + "_XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
+  return pattern;
 }
 
 struct BenchWorld {

@@ -5,7 +5,8 @@
 # count in steps of 10 ms, too coarse for an idle minute).
 # Usage: bench/idle_cpu.sh KW_OCR [SECONDS] [pane]   ("pane" turns the log and trace pane on)
 set -euo pipefail
-kw="$1"
+# The program is started in an empty folder of its own: its path is made absolute first.
+kw="$(realpath -e "$1")"
 seconds="${2:-60}"
 pane="${3:-}"
 work="$(mktemp -d)"

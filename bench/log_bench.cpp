@@ -1,16 +1,20 @@
 // The log writer beside the file work it cannot avoid, each measured in
 // interleaved pairs: one line against a bare open-append, write, close and
 // size query of the same bytes; one reduction of a 100 kB log against
-// reading it and writing the bytes the reduction keeps, durably (beside the
-// log, flushed to disk, renamed over it).
+// reading the bytes that the reduction keeps and writing them, durably
+// (beside the log, flushed to disk, renamed over it).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "bench/bench_world.h"
@@ -86,8 +90,8 @@ std::string fullLog() {
   return log;
 }
 
-// One reduction of a 100 kB log against reading the log and writing the
-// bytes that the reduction keeps the way a crash cannot lose the log:
+// One reduction of a 100 kB log against reading the bytes that the
+// reduction keeps and writing them the way a crash cannot lose the log:
 // beside it, flushed to disk, renamed over it. The log is restored untimed
 // before each of them.
 void BM_KuerzeLogDatei(benchmark::State& state) {
@@ -104,11 +108,15 @@ void BM_KuerzeLogDatei(benchmark::State& state) {
   KuerzeLogDatei(w.daten, w.daten.LogDatei);
   const std::string reduced = posixRead(path).value_or(std::string());
   if (reduced.empty() || reduced.size() >= log.size()) return state.SkipWithError("the log was not reduced");
+  // Where the kept lines begin in the log: the floor reads from there on.
+  const std::size_t marker = reduced.find("\r\n") + 2;
+  const std::size_t keptAt = log.find(reduced.substr(marker, 200));
+  if (keptAt == std::string::npos) return state.SkipWithError("the kept lines are not in the log");
 
   Half work{[&] { posixWrite(path, log); }, [&] { KuerzeLogDatei(w.daten, w.daten.LogDatei); }};
   Half floor{[&] { posixWrite(floorPath, log); },
              [&] {
-               auto bytes = posixRead(floorPath);
+               auto bytes = posixReadFrom(floorPath, keptAt);
                benchmark::DoNotOptimize(bytes);
                posixWrite(floorTmp, reduced);
                posixReplace(floorTmp, floorPath);
@@ -122,7 +130,70 @@ void BM_KuerzeLogDatei(benchmark::State& state) {
 BENCHMARK(BM_KuerzeLogDatei)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 InterleavedRegistrar reduction("one reduction of a 100 kB log", "BM_KuerzeLogDatei",
-                               "read, write the kept bytes, fsync, rename", 2.0);
+                               "read the kept bytes, write them, fsync, rename", 1.5);
+
+// A log of 300 MB, written line by line, over its limit by one more line:
+// the peak resident size of a process that writes that line and so reduces
+// the log, with the default limit and with the largest one. Each runs in a
+// child of its own, whose peak the parent reads; the child's start is part
+// of it (the benchmark program itself, about 4 MB).
+constexpr std::uint64_t kHugeLog = 300ull << 20;
+constexpr long kResidentGoalKb = 32 * 1024;
+
+// The peak resident size in kB of a child that runs work; -1 when it failed.
+long childPeakKb(const std::function<void()>& work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+void BM_ReduceHugeLog(benchmark::State& state) {
+  const std::int32_t limit = static_cast<std::int32_t>(state.range(0));
+  long peakKb = 0, ownKb = 0;
+  double seconds = 0;
+  bool reduced = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchWorld w("huge");
+    w.daten.LogfileSize = limit;
+    w.daten.LogfileLevel = 0;
+    const std::string path = w.host.realPath(w.daten.LogDatei);
+    {
+      std::ofstream out(path, std::ios::binary);
+      const std::string line = "K; 02:03:2024; 14:03:22; DataVSXtoPLC read 'B' Data M1_OCR_1 a line of the old log\r\n";
+      std::string block;
+      while (block.size() < (1u << 20)) block += line;
+      for (std::uint64_t n = 0; n < kHugeLog; n += block.size()) out << block;
+    }
+    state.ResumeTiming();
+    // The peak of a child that does nothing: what the program brings along.
+    const long baseKb = childPeakKb([] {});
+    const auto start = std::chrono::steady_clock::now();
+    const long workKb = childPeakKb([&] { SchreibeLog(u"over", u"T", 0, w.daten); });
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (baseKb < 0 || workKb < 0) return state.SkipWithError("a child did not end normally");
+    peakKb = workKb;
+    ownKb = workKb - baseKb;
+    const std::int64_t after = posixLength(path);
+    reduced = after > 0 && after <= static_cast<std::int64_t>(limit) * 1024;
+  }
+  if (!reduced) return state.SkipWithError("the log was not reduced below its limit");
+  state.counters["peak_kB"] = static_cast<double>(peakKb);
+  state.counters["own_kB"] = static_cast<double>(ownKb);
+  char value[160];
+  std::snprintf(value, sizeof value, "%.1f MB above the program's %.1f MB, in %.3f s", ownKb / 1024.0,
+                (peakKb - ownKb) / 1024.0, seconds);
+  setFigure({"one line that reduces a 300 MB log, LogfileSize " + std::to_string(limit), value,
+             ownKb <= kResidentGoalKb, "<= 32 MB"});
+}
+BENCHMARK(BM_ReduceHugeLog)->Arg(100)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kw::bench

@@ -1,5 +1,5 @@
-// The benchmark program: Google Benchmark's runner with a reporter that also
-// keeps every result, then the table of ratios against their floors.
+// The benchmark program: Google Benchmark's runner, then the table of the
+// interleaved measurements' ratios against their floors.
 // Operator new is counted here, for the heap figures.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <new>
 
 #include "bench/pairs.h"
@@ -51,10 +50,6 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { releas
 
 namespace kw::bench {
 
-std::vector<Pair>& pairs() {
-  static std::vector<Pair> all;
-  return all;
-}
 std::vector<Figure>& figures() {
   static std::vector<Figure> all;
   return all;
@@ -83,77 +78,35 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-namespace {
-
-// Keeps the time per iteration of every run; the median of repetitions
-// wins over a single run when there are repetitions.
-class KeepingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs) {
-      if (r.error_occurred) continue;
-      const std::string name = r.run_name.function_name;
-      const double ns = r.GetAdjustedRealTime() * toNs(r.time_unit);
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name == "median") median_[name] = ns;
-      } else {
-        single_[name] = ns;
-      }
-    }
-  }
-  bool find(const std::string& name, double& ns) const {
-    if (auto it = median_.find(name); it != median_.end()) return ns = it->second, true;
-    if (auto it = single_.find(name); it != single_.end()) return ns = it->second, true;
-    return false;
-  }
-
- private:
-  static double toNs(benchmark::TimeUnit u) {
-    switch (u) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      default: return 1;
-    }
-  }
-  std::map<std::string, double> median_, single_;
-};
-
-}  // namespace
 }  // namespace kw::bench
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  kw::bench::KeepingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf("\n| measurement | benchmark | time | floor | time | ratio | goal | holds |\n"
-              "|---|---|---|---|---|---|---|---|\n");
+  std::printf("\n| measurement | benchmark | time | floor | time | ratio | above the floor | goal | holds |\n"
+              "|---|---|---|---|---|---|---|---|---|\n");
   bool all = true;
-  for (const auto& p : kw::bench::pairs()) {
-    double w = 0, f = 0;
-    if (!reporter.find(p.work, w) || !reporter.find(p.floor, f) || f <= 0) continue;
-    const double ratio = w / f;
-    const bool holds = ratio <= p.goal;
-    all = all && holds;
-    std::printf("| %s | %s | %.2f us | %s | %.2f us | %.2f | <= %.1f | %s |\n", p.title.c_str(), p.work.c_str(),
-                w / 1000, p.floor.c_str(), f / 1000, ratio, p.goal, holds ? "yes" : "no");
-  }
   std::vector<std::string> spreads;
   for (const auto& m : kw::bench::interleaved()) {
     if (m.workNs.empty()) continue;
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < m.workNs.size(); ++i) ratios.push_back(m.workNs[i] / m.floorNs[i]);
+    std::vector<double> ratios, above;
+    for (std::size_t i = 0; i < m.workNs.size(); ++i) {
+      ratios.push_back(m.workNs[i] / m.floorNs[i]);
+      above.push_back(m.workNs[i] - m.floorNs[i]);
+    }
     std::sort(ratios.begin(), ratios.end());
     const double ratio = kw::bench::median(ratios);
-    const bool holds = ratio <= m.goal;
+    const bool hasGoal = m.goal > 0;
+    const bool holds = !hasGoal || ratio <= m.goal;
     all = all && holds;
-    std::printf("| %s | %s | %.2f us | %s | %.2f us | %.2f | <= %.1f | %s |\n", m.title.c_str(), m.work.c_str(),
+    char goal[32] = "(figure)";
+    if (hasGoal) std::snprintf(goal, sizeof goal, "<= %.2f", m.goal);
+    std::printf("| %s | %s | %.2f us | %s | %.2f us | %.2f | %.2f us | %s | %s |\n", m.title.c_str(), m.work.c_str(),
                 kw::bench::median(m.workNs) / 1000, m.floor.c_str(), kw::bench::median(m.floorNs) / 1000, ratio,
-                m.goal, holds ? "yes" : "no");
+                kw::bench::median(above) / 1000, goal, hasGoal ? (holds ? "yes" : "no") : "");
     char line[256];
     std::snprintf(line, sizeof line, "%s: %zu pairs, ratio of the pairs: quartiles %.2f / %.2f / %.2f, range %.2f to %.2f",
                   m.work.c_str(), ratios.size(), ratios[ratios.size() / 4], ratio, ratios[ratios.size() * 3 / 4],
@@ -162,7 +115,8 @@ int main(int argc, char** argv) {
   }
   for (const auto& fig : kw::bench::figures()) {
     all = all && fig.holds;
-    std::printf("| %s | | %s | | | | equal | %s |\n", fig.title.c_str(), fig.value.c_str(), fig.holds ? "yes" : "no");
+    std::printf("| %s | | %s | | | | | %s | %s |\n", fig.title.c_str(), fig.value.c_str(), fig.goal.c_str(),
+                fig.holds ? "yes" : "no");
   }
   if (!spreads.empty()) std::printf("\n");
   for (const auto& line : spreads) std::printf("%s\n", line.c_str());

@@ -1,8 +1,9 @@
 // One pass of the cycle in step 30 with the PLC on a Modbus TCP server on
 // loopback (pymodbus, started here on 127.0.0.1), beside the Modbus requests
 // that this pass must make (the send flag twice, the read request, the
-// state register) made directly with libmodbus on the same server. The
-// pass's PLC calls are checked against the floor's before it is timed.
+// state register) made directly with libmodbus on the same server, in
+// interleaved pairs. The pass's PLC calls are checked against the floor's
+// before it is timed.
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
 
@@ -74,38 +75,51 @@ struct ModbusControl {
   std::unique_ptr<OCR> ocr;
 };
 
-void BM_ModbusPass(benchmark::State& state) {
-  ModbusControl c("modbus_pass");
-  if (!c.steady()) return state.SkipWithError("the control did not reach step 30 on the Modbus PLC");
-  const std::vector<String> floor = {plcSendFlagName(u"M1", 1), plcSendFlagName(u"M1", 1),
-                                     plcReadRequestName(u"M1", 1), plcVariableName(u"M1", u"_ocr_zustand", 1)};
-  if (c.readsOfOnePass() != floor) return state.SkipWithError("the pass read other PLC variables than the floor");
-  for (auto _ : state) c.ocr->Timer_Timer();
-  if (!c.steady()) state.SkipWithError("the control left step 30");
-}
-BENCHMARK(BM_ModbusPass)->UseRealTime();
-
-void BM_ModbusPassFloor(benchmark::State& state) {
-  modbus_t* ctx = modbus_new_tcp("127.0.0.1", server().port());
-  if (!ctx || modbus_connect(ctx) != 0) return state.SkipWithError("libmodbus did not connect");
-  std::uint8_t bit = 0;
-  std::uint16_t reg = 0;
-  int failed = 0;
-  for (auto _ : state) {
+// The Modbus requests of one pass, made directly on a connection of its own.
+struct ModbusFloor {
+  ModbusFloor() : ctx(modbus_new_tcp("127.0.0.1", server().port())) {
+    connected = ctx && modbus_connect(ctx) == 0;
+  }
+  ~ModbusFloor() {
+    if (!ctx) return;
+    modbus_close(ctx);
+    modbus_free(ctx);
+  }
+  void operator()() {
     failed += modbus_read_bits(ctx, kBase, 1, &bit) != 1;
     failed += modbus_read_bits(ctx, kBase, 1, &bit) != 1;
     failed += modbus_read_bits(ctx, kBase + 1, 1, &bit) != 1;
     failed += modbus_read_registers(ctx, kBase, 1, &reg) != 1;
     benchmark::DoNotOptimize(bit + reg);
   }
-  modbus_close(ctx);
-  modbus_free(ctx);
-  if (failed) state.SkipWithError("a request of the floor failed");
-}
-BENCHMARK(BM_ModbusPassFloor)->UseRealTime();
+  modbus_t* ctx;
+  bool connected = false;
+  std::uint8_t bit = 0;
+  std::uint16_t reg = 0;
+  int failed = 0;
+};
 
-PairRegistrar modbusPass("one pass in step 30 against a Modbus PLC on loopback", "BM_ModbusPass", "BM_ModbusPassFloor",
-                         1.3);
+constexpr int kModbusBatch = 10;
+
+// The pass against its requests, in interleaved pairs of batches, so that
+// the server's and the machine's load falls on both alike.
+void BM_ModbusPass(benchmark::State& state) {
+  ModbusControl c("modbus_pass");
+  if (!c.steady()) return state.SkipWithError("the control did not reach step 30 on the Modbus PLC");
+  const std::vector<String> floorReads = {plcSendFlagName(u"M1", 1), plcSendFlagName(u"M1", 1),
+                                          plcReadRequestName(u"M1", 1), plcVariableName(u"M1", u"_ocr_zustand", 1)};
+  if (c.readsOfOnePass() != floorReads) return state.SkipWithError("the pass read other PLC variables than the floor");
+  ModbusFloor floor;
+  if (!floor.connected) return state.SkipWithError("libmodbus did not connect");
+  runPairs(state, "BM_ModbusPass", kModbusBatch, Half{nullptr, [&] { c.ocr->Timer_Timer(); }},
+           Half{nullptr, [&] { floor(); }});
+  if (floor.failed) state.SkipWithError("a request of the floor failed");
+  if (!c.steady()) state.SkipWithError("the control left step 30");
+}
+BENCHMARK(BM_ModbusPass)->Iterations(300)->UseManualTime();
+
+InterleavedRegistrar modbusPass("one pass in step 30 against a Modbus PLC on loopback", "BM_ModbusPass",
+                                "the same requests with libmodbus", 1.3);
 
 }  // namespace
 }  // namespace kw::bench

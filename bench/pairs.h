@@ -2,8 +2,7 @@
 // A measurement beside its floor: the work that the control does and the
 // bare cost that it cannot avoid, measured in the same run. The program
 // prints their ratio against the goal after all benchmarks have run.
-// A Pair compares two benchmarks' medians; an Interleaved one runs both in
-// one benchmark, in turn.
+// Work and floor run in one benchmark, in turn.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,23 +12,8 @@
 
 namespace kw::bench {
 
-struct Pair {
-  std::string title;
-  std::string work;   // benchmark name
-  std::string floor;  // benchmark name
-  double goal;        // the ratio work / floor may be at most this
-};
-
-std::vector<Pair>& pairs();
-
 // The median of the values (the mean of the middle two for an even count).
 double median(std::vector<double> values);
-
-struct PairRegistrar {
-  PairRegistrar(std::string title, std::string work, std::string floor, double goal) {
-    pairs().push_back({std::move(title), std::move(work), std::move(floor), goal});
-  }
-};
 
 // A measurement whose work and floor run in turn inside one benchmark: each
 // iteration is a pair, one batch of floor units and one of work units, the
@@ -43,7 +27,7 @@ struct Interleaved {
   std::string title;
   std::string work;   // the benchmark's name; the floor runs inside it
   std::string floor;  // what the floor is, for the table
-  double goal;
+  double goal;        // the ratio work / floor may be at most this; 0: no goal, a figure only
   std::vector<double> workNs, floorNs;  // per unit, one of each per pair, all repetitions
 };
 
@@ -102,6 +86,7 @@ struct Figure {
   std::string title;
   std::string value;
   bool holds;
+  std::string goal = "equal";
 };
 std::vector<Figure>& figures();
 // Sets a figure, replacing one of the same title (a benchmark may run more than once).

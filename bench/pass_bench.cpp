@@ -57,30 +57,12 @@ std::string joined(const std::vector<std::string>& v) {
   return s;
 }
 
-void BM_Pass(benchmark::State& state) {
-  SteadyControl c("pass");
-  if (!c.steady()) return state.SkipWithError("the control did not reach step 30");
-  if (auto calls = c.callsOfOnePass(); calls != kFloorCalls)
-    return state.SkipWithError(("the pass made other calls than the floor: " + joined(calls)).c_str());
-  const auto processed = c.w.host.messageProcessingCount();
-  c.ocr->Timer_Timer();
-  if (c.w.host.messageProcessingCount() != processed + 1)
-    return state.SkipWithError("the pass processed messages other than once");
-  for (auto _ : state) c.ocr->Timer_Timer();
-  if (!c.steady()) state.SkipWithError("the control left step 30");
-}
-BENCHMARK(BM_Pass);
-
-void BM_PassFloor(benchmark::State& state) {
-  SteadyControl c("pass_floor");
-  auto station = c.w.server.createStation();
-  auto global = c.w.server.createGlobal();
-  auto timer = c.w.host.createTimer(1000, [] {});
-  String stationName = u"M1_OCR_1";
-  std::int16_t timeout = 12;
-  const String send = plcSendFlagName(u"M1", 1), read = plcReadRequestName(u"M1", 1),
-               zustand = plcVariableName(u"M1", u"_ocr_zustand", 1);
-  for (auto _ : state) {
+// The outside calls of one pass, made directly, with names built beforehand.
+struct PassFloor {
+  explicit PassFloor(SteadyControl& c)
+      : c(c), station(c.w.server.createStation()), global(c.w.server.createGlobal()),
+        timer(c.w.host.createTimer(1000, [] {})) {}
+  void operator()() {
     timer->setEnabled(false);
     std::int16_t status = station->ErrorStatus(stationName, timeout).toI2();
     bool sending = global->ReadValue(send).equalsTrue();
@@ -91,10 +73,46 @@ void BM_PassFloor(benchmark::State& state) {
     timer->setEnabled(true);
     benchmark::DoNotOptimize(status + sending + notSending + requested + plcState);
   }
-}
-BENCHMARK(BM_PassFloor);
+  SteadyControl& c;
+  std::shared_ptr<IVSXStation> station;
+  std::shared_ptr<IGlobalObject> global;
+  std::unique_ptr<ITimer> timer;
+  String stationName = u"M1_OCR_1";
+  std::int16_t timeout = 12;
+  const String send = plcSendFlagName(u"M1", 1), read = plcReadRequestName(u"M1", 1),
+               zustand = plcVariableName(u"M1", u"_ocr_zustand", 1);
+};
 
-PairRegistrar pass("one pass in step 30, station ready, no request", "BM_Pass", "BM_PassFloor", 2.0);
+constexpr int kPassBatch = 100;
+
+// Passes against their floor in interleaved pairs of batches; recording
+// off takes the simulation's bookkeeping (trace texts, history) out of both
+// halves, so that what is left above the floor is the control's own work.
+void passPairs(benchmark::State& state, const std::string& name, bool recording) {
+  SteadyControl c("pass");
+  SteadyControl f("pass_floor");
+  if (!c.steady()) return state.SkipWithError("the control did not reach step 30");
+  if (auto calls = c.callsOfOnePass(); calls != kFloorCalls)
+    return state.SkipWithError(("the pass made other calls than the floor: " + joined(calls)).c_str());
+  const auto processed = c.w.host.messageProcessingCount();
+  c.ocr->Timer_Timer();
+  if (c.w.host.messageProcessingCount() != processed + 1)
+    return state.SkipWithError("the pass processed messages other than once");
+  c.w.calls->setRecording(recording);
+  f.w.calls->setRecording(recording);
+  PassFloor floor(f);
+  runPairs(state, name, kPassBatch, Half{nullptr, [&] { c.ocr->Timer_Timer(); }}, Half{nullptr, [&] { floor(); }});
+  if (!c.steady()) state.SkipWithError("the control left step 30");
+}
+
+void BM_Pass(benchmark::State& state) { passPairs(state, "BM_Pass", true); }
+BENCHMARK(BM_Pass)->Iterations(2000)->UseManualTime();
+InterleavedRegistrar pass("one pass in step 30, station ready, no request", "BM_Pass", "the pass's outside calls", 1.5);
+
+void BM_PassQuiet(benchmark::State& state) { passPairs(state, "BM_PassQuiet", false); }
+BENCHMARK(BM_PassQuiet)->Iterations(2000)->UseManualTime();
+InterleavedRegistrar passQuiet("the same pass, the simulation's recording off", "BM_PassQuiet",
+                               "the pass's outside calls, recording off", 0);
 
 // Heap in use after 1 000 and after 10 000 passes; every 100th pass serves
 // a read request, so that the transfer's allocations are among them.

@@ -12,13 +12,14 @@
 
 namespace kw {
 
-// A report raised while another one is under way, waiting for its turn; or,
-// with dropped > 0, the notice of that many reports that found no room.
+// A report raised while another one is under way, waiting for its turn with
+// its text packed when it was raised; or, with dropped > 0, the notice of
+// that many reports that found no room.
 struct PendingReport {
   double number = 0;
   String description;
   String source;
-  String location;
+  String text;
   std::int32_t dropped = 0;
 };
 

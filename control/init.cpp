@@ -50,6 +50,7 @@ void OCR::Init(std::int16_t& nummer, std::int16_t& aktuelleMaschine, String& mas
     TestModeActive = LoadIniBoolean(kSection, u"TestModeActive", iniFile(), kNoPath, kNoMessage, env) ? kTrue : kFalse;
   });
   g([&] { surface.CommandTest.setVisible(TestModeActive == kTrue); });
+  if (TestModeActive != kTrue) stopTestMode();
 
   g([&] { Daten.ObjShapeKomm = &surface.ShapeKomm; });
   g([&] { Daten.ObjKommText = &surface.KommText; });

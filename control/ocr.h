@@ -53,6 +53,8 @@ class OCR : private IDataAccessEvents {
   // registered variables and releases the three server objects when
   // connected, skipping failures silently; then Verbunden := 0.
   void releaseConnection() noexcept;
+  // Stops the test timer and gives the test button its idle face.
+  void stopTestMode() noexcept;
 
   // The event-receiving member: assigning attaches the control to the
   // object's Notify event, releasing detaches it.
@@ -77,6 +79,11 @@ class OCR : private IDataAccessEvents {
   std::int16_t Initialisiert = 0;
   std::int16_t ZustandAlt = 0;
   ServerVariablenTabelle ServerVariablen;
+
+  // The container's ambient UserMode, kept here by the Windows object: false
+  // in a form designer, where the teardown reaches nothing outside (a
+  // designer closing a form must not reach, nor start, the plant's server).
+  bool AmbientUserMode = true;
 
   // The test mode (offered when the INI key TestModeActive is true).
   std::int16_t TestModeActive = 0;

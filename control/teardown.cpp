@@ -7,18 +7,18 @@ namespace {
 // Steps 1 to 3: a failure here goes to the caller.
 void stopAndWriteZero(OCR& c) {
   c.Daten.Beenden = kTrue;
-  // The test mode stops as its button stops it, so the two still agree;
-  // no test tick may write to the PLC after the state 0.
-  if (c.TimerTest && c.TimerTest->enabled()) c.CommandTest_Click();
+  // No test tick may write to the PLC after the state 0.
+  c.stopTestMode();
   deref(c.Timer).setEnabled(false);
-  globalObject(c.env).WriteValue(c.Daten.ZustandVariable, Variant::i2(0));
+  if (c.AmbientUserMode) globalObject(c.env).WriteValue(c.Daten.ZustandVariable, Variant::i2(0));
 }
 }  // namespace
 
 void OCR::releaseConnection() noexcept {
   silently([&] {
     if (Daten.Verbunden != kTrue) return;
-    for (std::int32_t i = 1; i <= Daten.AnzahlVariablen; ++i)
+    // At design time the objects are let go without a word to the server.
+    for (std::int32_t i = 1; AmbientUserMode && i <= Daten.AnzahlVariablen; ++i)
       silently([&] { deref(dataAccess_).RemoveVariable(ServerVariablen(i).MeldeName); });
     silently([&] { Daten.VSX_ObjServer.reset(); });
     silently([&] { setVSX_ObjDataAccess(nullptr); });

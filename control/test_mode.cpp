@@ -36,6 +36,21 @@ void OCR::CommandTest_Click() {
   TimerTest_Timer();
 }
 
+// Whatever TestModeActive says now: a test started under an earlier Init
+// must not outlive the mode being switched off, nor the teardown.
+void OCR::stopTestMode() noexcept {
+  if (!silently([&] {
+        if (TimerTest) TimerTest->setEnabled(false);
+      }))
+    return;
+  // Only a changed face is redrawn: a control that never ran a test keeps
+  // its surface untouched through the teardown.
+  silently([&] {
+    if (surface.CommandTest.Caption() != u"Test starten") surface.CommandTest.setCaption(u"Test starten");
+    if (surface.CommandTest.BackColor() != kTestIdleColour) surface.CommandTest.setBackColor(kTestIdleColour);
+  });
+}
+
 void OCR::TimerTest_Timer() {
   if (TestModeActive != kTrue) return;
   Guard g(env, u"");

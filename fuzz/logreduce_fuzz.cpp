@@ -15,7 +15,7 @@ namespace {
 // What the reduction keeps of a log: the cut looks from byte P (counted from
 // 1) for the first line end, a CR (with the LF behind it) or an LF that does
 // not follow a CR, and keeps what comes after it; without a line end, it
-// keeps the log from byte P on. P is a tenth of the limit in, or, when the
+// keeps nothing. P is a tenth of the limit in, or, when the
 // log is over twice its limit, nine tenths of the limit before its end.
 std::string keptPart(const std::string& log, std::int32_t logfileSize) {
   const long long limit = logfileSize * 1024LL;
@@ -30,7 +30,7 @@ std::string keptPart(const std::string& log, std::int32_t logfileSize) {
       return log.substr(static_cast<std::size_t>(from));
     }
   }
-  return p - 1 < length ? log.substr(static_cast<std::size_t>(p - 1)) : std::string();
+  return std::string();
 }
 
 }  // namespace

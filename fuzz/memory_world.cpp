@@ -76,6 +76,14 @@ std::optional<std::string> MemoryHost::readFile(const String& path) {
   return it->second;
 }
 
+std::optional<std::string> MemoryHost::readFileFrom(const String& path, std::int64_t offset) {
+  if (fails()) return std::nullopt;
+  auto it = files.find(path);
+  if (it == files.end() || offset < 0) return std::nullopt;
+  const auto at = static_cast<std::size_t>(offset);
+  return at < it->second.size() ? it->second.substr(at) : std::string();
+}
+
 bool MemoryHost::writeFile(const String& path, const std::string& bytes) {
   if (fails()) return false;
   files[path] = bytes;

@@ -176,7 +176,9 @@ class Live {
       redraw();
     }
 
-    int code = interrupted_ || term::stopSignal() == SIGINT ? kInterrupted : 0;
+    // Ended by a signal, as a shell reports it: 128 and its number, so that a
+    // supervisor tells a stopped run from a finished one.
+    int code = interrupted_ ? kInterrupted : term::stopSignal() != 0 ? 128 + term::stopSignal() : 0;
     bool terminate = interactive || quit_;
     if (terminate) {
       // Quitting ends the control as its host would: the PLC sees state 0.

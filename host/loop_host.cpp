@@ -145,6 +145,14 @@ std::optional<std::string> LoopHost::readFile(const String& path) {
   if (!bytes && !standInPath_.empty() && p == standInPath_ && !os::exists(p)) return standIn_;
   return bytes;
 }
+std::optional<std::string> LoopHost::readFileFrom(const String& path, std::int64_t offset) {
+  std::string p = real(path);
+  auto bytes = os::readFrom(p, offset);
+  if (!bytes && !standInPath_.empty() && p == standInPath_ && !os::exists(p) && offset >= 0)
+    return offset < static_cast<std::int64_t>(standIn_.size()) ? standIn_.substr(static_cast<std::size_t>(offset))
+                                                               : std::string();
+  return bytes;
+}
 bool LoopHost::writeFile(const String& path, const std::string& bytes) { return os::write(real(path), bytes); }
 bool LoopHost::replaceFile(const String& from, const String& to) {
   return os::replace(real(from), real(to));

@@ -34,6 +34,7 @@ class LoopHost : public IHostServices {
   bool appendFile(const String& path, const std::string& bytes) override;
   std::int64_t fileLength(const String& path) override;
   std::optional<std::string> readFile(const String& path) override;
+  std::optional<std::string> readFileFrom(const String& path, std::int64_t offset) override;
   bool writeFile(const String& path, const std::string& bytes) override;
   bool replaceFile(const String& from, const String& to) override;
   bool removeFile(const String& path) override;

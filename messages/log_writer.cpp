@@ -65,20 +65,21 @@ std::int64_t cutPosition(std::int64_t length, std::int32_t logfileSize) {
   return static_cast<std::int64_t>(roundHalfEven(limit * 0.1));
 }
 
-// Where the kept part begins: after the first line end at or after byte p.
-// A line end is a CR, with the LF right behind it, or an LF on its own (a
-// log that another tool wrote with LF line ends); the LF of a CR LF is not
-// one by itself, so a CR LF log is cut after a CR as it always was. With no
-// line end from p on, the kept part begins at byte p itself.
-std::size_t keptFrom(const std::string& log, std::int64_t p) {
-  const std::size_t start = p > 1 ? static_cast<std::size_t>(p - 1) : 0;
-  if (start >= log.size()) return log.size();
-  for (std::size_t at = log.find_first_of("\r\n", start); at != std::string::npos;
-       at = log.find_first_of("\r\n", at + 1)) {
-    if (log[at] == '\r') return at + 1 < log.size() && log[at + 1] == '\n' ? at + 2 : at + 1;
-    if (at == 0 || log[at - 1] != '\r') return at + 1;
+// Where the kept part begins in tail, the log's bytes from just before the
+// cut on: after the first line end at or after index start. A line end is a
+// CR, with the LF right behind it, or an LF on its own (a log that another
+// tool wrote with LF line ends); the LF of a CR LF is not one by itself, so a
+// CR LF log is cut after a CR as it always was, and the byte before start
+// tells whether an LF there ends a CR LF. With no line end from start on,
+// nothing is kept.
+std::size_t keptFrom(const std::string& tail, std::size_t start) {
+  if (start >= tail.size()) return tail.size();
+  for (std::size_t at = tail.find_first_of("\r\n", start); at != std::string::npos;
+       at = tail.find_first_of("\r\n", at + 1)) {
+    if (tail[at] == '\r') return at + 1 < tail.size() && tail[at + 1] == '\n' ? at + 2 : at + 1;
+    if (at == 0 || tail[at - 1] != '\r') return at + 1;
   }
-  return start;
+  return tail.size();
 }
 
 }  // namespace
@@ -122,22 +123,28 @@ void KuerzeLogDatei(SchnittstellenDaten& Daten, const String& logDatei) noexcept
   const String tmp = logDatei + u".tmp";
   bool tmpTouched = false;
   try {
-    const std::optional<std::string> log = host.readFile(logDatei);
-    if (!log) return;
-
-    const std::size_t from = keptFrom(*log, cutPosition(static_cast<std::int64_t>(log->size()), Daten.LogfileSize));
+    const std::int64_t length = host.fileLength(logDatei);
+    if (length < 0) return;
+    // Only the part from the cut on is read, with the byte before it: memory
+    // and time go with the limit, not with the file's length.
+    const std::int64_t p = cutPosition(length, Daten.LogfileSize);
+    const std::int64_t start = p > 1 ? p - 1 : 0;
+    const std::int64_t readFrom = start > 0 ? start - 1 : 0;
+    std::optional<std::string> tail = host.readFileFrom(logDatei, readFrom);
+    if (!tail) return;
+    const std::size_t from = keptFrom(*tail, static_cast<std::size_t>(start - readFrom));
 
     const double now = host.now();
     const RegionalSettings rs = host.regional();
-    std::string reduced = host.toCodePage(u"T; " + formatShortDate(now, rs) + u"; " + formatTime(now, rs) +
-                                          u"; File size reduced\r\n");
-    if (from < log->size()) {
-      reduced.reserve(reduced.size() + (log->size() - from) + 2);
-      reduced.append(*log, from, std::string::npos);
-      // The last line gets a line end; one that ends in an LF of its own
-      // keeps it as it is.
-      if (log->back() != '\n') reduced += "\r\n";
-    }
+    const std::string marker = host.toCodePage(u"T; " + formatShortDate(now, rs) + u"; " + formatTime(now, rs) +
+                                               u"; File size reduced\r\n");
+    // The reduced content is built in the bytes read, without a second copy.
+    std::string& reduced = *tail;
+    const bool openEnd = from < reduced.size() && reduced.back() != '\n';
+    reduced.replace(0, from, marker);
+    // The last line gets a line end; one that ends in an LF of its own
+    // keeps it as it is.
+    if (openEnd) reduced += "\r\n";
 
     // The log is replaced in one step, so that a failure at any point leaves
     // it whole instead of deleting it before its replacement exists.

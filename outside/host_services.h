@@ -76,6 +76,8 @@ class IHostServices {
   virtual bool appendFile(const String& path, const std::string& bytes) = 0;
   virtual std::int64_t fileLength(const String& path) = 0;  // -1 when missing
   virtual std::optional<std::string> readFile(const String& path) = 0;
+  // The bytes from offset (counted from 0) to the end; empty at or past the end.
+  virtual std::optional<std::string> readFileFrom(const String& path, std::int64_t offset) = 0;
   virtual bool writeFile(const String& path, const std::string& bytes) = 0;  // create or empty
   virtual bool replaceFile(const String& from, const String& to) = 0;      // atomic rename over
   virtual bool removeFile(const String& path) = 0;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kw {
 
@@ -44,17 +45,19 @@ std::int64_t posixLength(const std::string& path) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-std::optional<std::string> posixRead(const std::string& path) { return posixReadFrom(path, 0); }
-
 std::optional<std::string> posixReadFrom(const std::string& path, std::int64_t offset) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::string out;
-  char buf[65536];
-  if (offset > 0 && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+  struct stat st {};
+  if (offset < 0 || ::fstat(fd, &st) != 0 || ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
     ::close(fd);
     return std::nullopt;
   }
+  std::string out;
+  // Room for a line more than the file holds: a caller that puts a line in
+  // front of what it read needs no second buffer.
+  if (S_ISREG(st.st_mode) && st.st_size > offset) out.reserve(static_cast<std::size_t>(st.st_size - offset) + 256);
+  char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
@@ -69,6 +72,8 @@ std::optional<std::string> posixReadFrom(const std::string& path, std::int64_t o
   return out;
 }
 
+std::optional<std::string> posixRead(const std::string& path) { return posixReadFrom(path, 0); }
+
 bool posixWrite(const std::string& path, const std::string& bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -78,7 +83,67 @@ bool posixWrite(const std::string& path, const std::string& bytes) {
   return ::close(fd) == 0 && ok;
 }
 
-bool posixReplace(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+namespace {
+// The file that a name stands for: a symbolic link's target (all links
+// followed), else the name itself. Empty for a link that leads nowhere.
+std::string replacedFile(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+  char* resolved = ::realpath(name.c_str(), nullptr);
+  if (!resolved) return std::string();
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
+}
+
+// Gives the new file the owner and mode of the one it replaces. The owner
+// only where the process may give it (the group, at least, where it is one
+// of ours); chown comes first, since it may clear set-id bits.
+bool takeOverOwnerAndMode(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+bool takeOverOwnerAndMode(const std::string& path, const struct stat& old) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool ok = takeOverOwnerAndMode(fd, old);
+  return ::close(fd) == 0 && ok;
+}
+
+// A link into another file system: the new content is copied beside the
+// target, flushed, and renamed over it there.
+bool copyBesideAndRename(const std::string& from, const std::string& target, const struct stat* old) {
+  std::optional<std::string> bytes = posixRead(from);
+  if (!bytes) return false;
+  std::string temporary = target + ".XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = (!old || takeOverOwnerAndMode(fd, *old)) && writeAll(fd, *bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+}  // namespace
+
+// The replaced file keeps its place and its attributes: a link stays a link
+// and its target gets the new content, and the new file takes over the old
+// one's mode and, where it may, its owner.
+bool posixReplace(const std::string& from, const std::string& to) {
+  const std::string target = replacedFile(to);
+  if (target.empty()) return false;
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (existed && !takeOverOwnerAndMode(from, old)) return false;
+  if (std::rename(from.c_str(), target.c_str()) == 0) return true;
+  if (errno != EXDEV || target == to) return false;
+  return copyBesideAndRename(from, target, existed ? &old : nullptr);
+}
 
 bool posixRemove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 

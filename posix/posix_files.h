@@ -14,7 +14,7 @@ std::string posixPath(const String& name);
 bool posixAppend(const std::string& path, const std::string& bytes);
 std::int64_t posixLength(const std::string& path);
 std::optional<std::string> posixRead(const std::string& path);
-// The bytes from offset to the end; empty when the file is shorter.
+// The bytes from offset (counted from 0) to the end.
 std::optional<std::string> posixReadFrom(const std::string& path, std::int64_t offset);
 bool posixWrite(const std::string& path, const std::string& bytes);
 bool posixReplace(const std::string& from, const std::string& to);

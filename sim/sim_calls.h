@@ -15,6 +15,9 @@
 
 namespace kw {
 
+// A call's arguments as its trace line shows them.
+using TraceArgs = std::vector<std::string>;
+
 // COM status codes the simulated components raise.
 namespace hresult {
 inline constexpr std::int32_t Fail = -2147467259;          // E_FAIL, 0x80004005
@@ -35,12 +38,18 @@ class SimCalls {
   const CallLog& log() const { return log_; }
 
   // Runs one call: the body runs only when no failure is planned for it; an
-  // exception of the body marks the call as failed and passes on.
-  template <class Body>
-  auto run(SimOp op, std::vector<std::string> args, const String* subject, Body&& body) -> decltype(body()) {
+  // exception of the body marks the call as failed and passes on. makeArgs
+  // gives the call's arguments as the trace writes them; it is not called
+  // while recording is off.
+  template <class MakeArgs, class Body>
+  auto run(SimOp op, MakeArgs&& makeArgs, const String* subject, Body&& body) -> decltype(body()) {
     using R = decltype(body());
     log_.count(op, subject);
-    CallRecord call{std::string(simOpName(op)), std::move(args), {}, false};
+    if (!recording_) {
+      if (faults_.takeFailure(op, subject)) throw injectedError(op, subject);
+      return body();
+    }
+    CallRecord call{std::string(simOpName(op)), makeArgs(), {}, false};
     if (faults_.takeFailure(op, subject)) {
       call.failed = true;
       log_.record(std::move(call));
@@ -57,6 +66,11 @@ class SimCalls {
       return result;
     }
   }
+
+  // With recording off, calls are counted and failed as planned but neither
+  // formatted, kept in the history nor traced: what the simulation costs
+  // without its bookkeeping (a benchmark's floor).
+  void setRecording(bool on) { recording_ = on; }
 
   // A life-cycle event of an object (creation without an op, release,
   // advise): recorded and traced, never counted and never failed by a plan;
@@ -78,10 +92,18 @@ class SimCalls {
 
   FaultPlan faults_;
   CallLog log_;
+  bool recording_ = true;
 };
 
 // The arguments of a trace line.
 inline std::string traceArg(const Variant& v) { return v.describe(); }
 inline std::string traceArg(const String& s) { return Variant::str(s).describe(); }
+
+// A call's arguments, formatted only when the call is recorded. The values
+// are held by reference: use it within the call's own expression.
+template <class... A>
+auto traceArgs(const A&... values) {
+  return [&values...] { return TraceArgs{traceArg(values)...}; };
+}
 
 }  // namespace kw

@@ -8,27 +8,27 @@ SimDataAccess::SimDataAccess(std::shared_ptr<ServerState> state)
     : ServerObjectLife(std::move(state), ServerObject::DataAccess) {}
 
 Variant SimDataAccess::getValueWithTimeout(const String& name, std::int32_t timeout) {
-  return calls().run(SimOp::ValueWithTimeoutGet, {traceArg(name), traceArg(Variant::i4(timeout))}, &name,
+  return calls().run(SimOp::ValueWithTimeoutGet, traceArgs(name, Variant::i4(timeout)), &name,
                      [&] { return state().plant.server.get(name); });
 }
 
 void SimDataAccess::putValueWithTimeout(String& name, std::int16_t& timeout, const Variant& value) {
-  calls().run(SimOp::ValueWithTimeoutPut, {traceArg(name), traceArg(Variant::i2(timeout)), traceArg(value)}, &name,
+  calls().run(SimOp::ValueWithTimeoutPut, traceArgs(name, Variant::i2(timeout), value), &name,
               [&] { state().plant.server.set(name, value); });
 }
 
 void SimDataAccess::Connect() {
-  calls().run(SimOp::Connect, {}, nullptr, [&] { connected_ = true; });
+  calls().run(SimOp::Connect, traceArgs(), nullptr, [&] { connected_ = true; });
 }
 
 void SimDataAccess::AddVariable(const String& name) {
-  calls().run(SimOp::AddVariable, {traceArg(name)}, &name, [&] {
+  calls().run(SimOp::AddVariable, traceArgs(name), &name, [&] {
     if (std::find(registered_.begin(), registered_.end(), name) == registered_.end()) registered_.push_back(name);
   });
 }
 
 void SimDataAccess::RemoveVariable(const String& name) {
-  calls().run(SimOp::RemoveVariable, {traceArg(name)}, &name, [&] {
+  calls().run(SimOp::RemoveVariable, traceArgs(name), &name, [&] {
     auto it = std::find(registered_.begin(), registered_.end(), name);
     if (it == registered_.end())
       throw ComError(hresult::InvalidArg, u"RemoveVariable: " + u16(traceArg(name)) + u" is not registered", u"VSX");

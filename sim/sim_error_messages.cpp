@@ -19,8 +19,7 @@ class SimErrorMessage : public IErrorMessage {
   void ErrMessage(double& number, String& description, String& source, const String& reportText,
                   bool firstCall) override {
     shared_->calls->run(SimOp::ErrMessage,
-                        {traceArg(Variant::r8(number)), traceArg(description), traceArg(source), traceArg(reportText),
-                         traceArg(Variant::boolean(firstCall))},
+                        traceArgs(Variant::r8(number), description, source, reportText, Variant::boolean(firstCall)),
                         nullptr, [&] {
                           shared_->add(
                               ErrorReportRecord{number, description, source, reportText, firstCall, serial_});

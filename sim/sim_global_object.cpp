@@ -21,14 +21,14 @@ SimGlobalObject::SimGlobalObject(std::shared_ptr<ServerState> state)
     : ServerObjectLife(std::move(state), ServerObject::Global) {}
 
 std::int32_t SimGlobalObject::WriteValue(const String& name, const Variant& value) {
-  return calls().run(SimOp::WriteValue, {traceArg(name), traceArg(value)}, &name, [&] {
+  return calls().run(SimOp::WriteValue, traceArgs(name, value), &name, [&] {
     throughStore(SimOp::WriteValue, name, [&] { state().plc->write(name, value); });
     return std::int32_t{0};
   });
 }
 
 Variant SimGlobalObject::ReadValue(const String& name) {
-  return calls().run(SimOp::ReadValue, {traceArg(name)}, &name,
+  return calls().run(SimOp::ReadValue, traceArgs(name), &name,
                      [&] { return throughStore(SimOp::ReadValue, name, [&] { return state().plc->read(name); }); });
 }
 

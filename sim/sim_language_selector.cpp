@@ -12,7 +12,7 @@ SimLanguageSelector::~SimLanguageSelector() {
 }
 
 Variant SimLanguageSelector::text(const String& key) {
-  return state_->calls->run(SimOp::GetText, {traceArg(key)}, &key, [&] { return Variant::str(state_->text(key)); });
+  return state_->calls->run(SimOp::GetText, traceArgs(key), &key, [&] { return Variant::str(state_->text(key)); });
 }
 
 Variant SimLanguageSelector::GetText(String& key) { return text(key); }
@@ -20,7 +20,8 @@ Variant SimLanguageSelector::GetText(String& key) { return text(key); }
 Variant SimLanguageSelector::textById(const String& key) { return text(key); }
 
 Variant SimLanguageSelector::CurrentLanguage() {
-  return state_->calls->run(SimOp::CurrentLanguage, {}, nullptr, [&] { return Variant::i4(state_->language); });
+  return state_->calls->run(SimOp::CurrentLanguage, traceArgs(), nullptr,
+                            [&] { return Variant::i4(state_->language); });
 }
 
 void SimLanguageSelector::onLanguageChange(std::function<void(std::int32_t)> handler) {

@@ -28,17 +28,17 @@ std::shared_ptr<IGlobalObject> SimVariableServer::createGlobal() {
 }
 
 std::shared_ptr<IVSXServer> SimVariableServer::createServer() {
-  return calls().run(SimOp::CreateServer, {}, nullptr,
+  return calls().run(SimOp::CreateServer, traceArgs(), nullptr,
                      [&]() -> std::shared_ptr<IVSXServer> { return std::make_shared<SimServerObject>(state_); });
 }
 
 std::shared_ptr<IVSXStation> SimVariableServer::createStation() {
-  return calls().run(SimOp::CreateStation, {}, nullptr,
+  return calls().run(SimOp::CreateStation, traceArgs(), nullptr,
                      [&]() -> std::shared_ptr<IVSXStation> { return std::make_shared<SimStation>(state_); });
 }
 
 std::shared_ptr<IDataAccess> SimVariableServer::createDataAccess() {
-  return calls().run(SimOp::CreateDataAccess, {}, nullptr, [&]() -> std::shared_ptr<IDataAccess> {
+  return calls().run(SimOp::CreateDataAccess, traceArgs(), nullptr, [&]() -> std::shared_ptr<IDataAccess> {
     auto object = std::make_shared<SimDataAccess>(state_);
     auto& list = state_->dataAccess;
     list.erase(std::remove_if(list.begin(), list.end(), [](const auto& w) { return w.expired(); }), list.end());

@@ -126,6 +126,12 @@ std::optional<std::string> VirtualHost::readFile(const String& path) {
   return os::read(p);
 }
 
+std::optional<std::string> VirtualHost::readFileFrom(const String& path, std::int64_t offset) {
+  auto p = realPath(path);
+  if (fileFails(FileOp::Read, p)) return std::nullopt;
+  return os::readFrom(p, offset);
+}
+
 bool VirtualHost::writeFile(const String& path, const std::string& bytes) {
   auto p = realPath(path);
   return !fileFails(FileOp::Write, p) && os::write(p, bytes);
@@ -158,7 +164,9 @@ class VirtualProcess : public IProcess {
 }  // namespace
 
 std::unique_ptr<IProcess> VirtualHost::startProcess(const CommandLine& command) {
+  if (started_.size() == kStartedKept) started_.pop_front();
   started_.push_back(command);
+  ++startedCount_;
   if (processStartFails_) return nullptr;
   return std::make_unique<VirtualProcess>(processWaits_);
 }

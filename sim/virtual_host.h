@@ -30,6 +30,7 @@ class VirtualHost : public IHostServices {
   bool appendFile(const String& path, const std::string& bytes) override;
   std::int64_t fileLength(const String& path) override;
   std::optional<std::string> readFile(const String& path) override;
+  std::optional<std::string> readFileFrom(const String& path, std::int64_t offset) override;
   bool writeFile(const String& path, const std::string& bytes) override;
   bool replaceFile(const String& from, const String& to) override;
   bool removeFile(const String& path) override;
@@ -56,7 +57,11 @@ class VirtualHost : public IHostServices {
   std::int64_t messageProcessingCount() const { return messageCalls_; }
 
   const std::vector<String>& messageBoxes() const { return boxes_; }
-  const std::vector<CommandLine>& startedCommands() const { return started_; }
+  // The newest started programs, at most kStartedKept (a long run clicks the
+  // log button without end), oldest first; and how many were started in all.
+  static constexpr std::size_t kStartedKept = 64;
+  const std::deque<CommandLine>& startedCommands() const { return started_; }
+  std::int64_t startedCount() const { return startedCount_; }
   // How many 100 ms waits a started program lasts (0: it ends at once).
   void setProcessWaits(int waits) { processWaits_ = waits; }
   void setProcessStartFails(bool fails) { processStartFails_ = fails; }
@@ -89,7 +94,8 @@ class VirtualHost : public IHostServices {
   std::function<void()> hook_;
   std::int64_t messageCalls_ = 0;
   std::vector<String> boxes_;
-  std::vector<CommandLine> started_;
+  std::deque<CommandLine> started_;
+  std::int64_t startedCount_ = 0;
   int processWaits_ = 0;
   bool processStartFails_ = false;
   std::map<FileOp, int> fileFailures_;

@@ -25,24 +25,27 @@ String reportsDroppedText(std::int32_t dropped) {
 
 namespace {
 
+// The report text with the title, flag and number of this moment (U, B, F).
+String reportText(const ModuleState& m, const String& location) {
+  return u"###U:" + m.reportTitle + u"### ###B:" + (m.reportFlag == -1 ? u"true" : u"false") + u"### ###F:" +
+         decimal(m.reportNumber) + u"###" + location;
+}
+
 // One call of the component; a failure ends this report only.
-void deliver(ModuleState& m, Environment& env, double number, const String& description, const String& source,
-             const String& location, std::int32_t dropped) noexcept {
+void deliver(ModuleState& m, Environment& env, PendingReport& r) noexcept {
   try {
-    String flagText = m.reportFlag == -1 ? u"true" : u"false";
     bool first = false;
     if (m.reportCount == 0) {
       m.errorObject.reset();
       m.errorObject = env.errors.create();
       first = true;
     }
-    const bool notice = dropped > 0;
-    String text = u"###U:" + m.reportTitle + u"### ###B:" + flagText + u"### ###F:" + decimal(m.reportNumber) +
-                  u"###" + (notice ? String(u"ReportError") : location);
-    double n = notice ? kReportsDropped : number;
-    String d = notice ? reportsDroppedText(dropped) : description;
-    String s = notice ? String(kRuntimeSource) : source;
-    deref(m.errorObject).ErrMessage(n, d, s, text, first);
+    if (r.dropped > 0) {
+      r.number = kReportsDropped;
+      r.description = reportsDroppedText(r.dropped);
+      r.source = kRuntimeSource;
+    }
+    deref(m.errorObject).ErrMessage(r.number, r.description, r.source, r.text, first);
     // The count saturates: the object exists once it is positive, and a
     // second one must never be created while it does.
     if (m.reportCount < 32767) ++m.reportCount;
@@ -51,8 +54,8 @@ void deliver(ModuleState& m, Environment& env, double number, const String& desc
   }
 }
 
-// Reports wait in the order they were raised; a notice stands where the
-// reports that found no room would have been.
+// Reports wait in the order they were raised, each packed as it was raised;
+// a notice stands where the reports that found no room would have been.
 void queue(ModuleState& m, double number, const String& description, const String& source,
            const String& location) noexcept {
   try {
@@ -60,11 +63,11 @@ void queue(ModuleState& m, double number, const String& description, const Strin
     for (const auto& p : m.pending)
       if (p.dropped == 0) ++waiting;
     if (waiting < kMaxPendingReports) {
-      m.pending.push_back(PendingReport{number, description, source, location, 0});
+      m.pending.push_back(PendingReport{number, description, source, reportText(m, location), 0});
     } else if (!m.pending.empty() && m.pending.back().dropped > 0) {
       if (m.pending.back().dropped < INT32_MAX) ++m.pending.back().dropped;
     } else {
-      m.pending.push_back(PendingReport{0, {}, {}, {}, 1});
+      m.pending.push_back(PendingReport{0, {}, {}, reportText(m, u"ReportError"), 1});
     }
   } catch (...) {
     // No memory for the queue: this report is lost.
@@ -78,11 +81,16 @@ void ReportError(double number, const String& description, const String& source,
   ModuleState& m = env.module;
   if (m.reporting) return queue(m, number, description, source, location);
   m.reporting = true;
-  deliver(m, env, number, description, source, location, 0);
+  try {
+    PendingReport now{number, description, source, reportText(m, location), 0};
+    deliver(m, env, now);
+  } catch (...) {
+    // No memory to pack the report: it is lost.
+  }
   while (!m.pending.empty()) {
-    const PendingReport next = std::move(m.pending.front());
+    PendingReport next = std::move(m.pending.front());
     m.pending.pop_front();
-    deliver(m, env, next.number, next.description, next.source, next.location, next.dropped);
+    deliver(m, env, next);
   }
   m.reporting = false;
 }

@@ -23,8 +23,8 @@ String reportsDroppedText(std::int32_t dropped);
 
 // Packs the error into one call of the error-message component, created on
 // the first report. A report raised while one is under way is delivered
-// after it, in order, with the title, flag, number and count of the moment
-// it is delivered. A failure of a report itself is swallowed: it leaves the
+// after it, in order, with the title, flag and number of the moment it was
+// raised. A failure of a report itself is swallowed: it leaves the
 // count unchanged, so the next report tries a new object.
 void ReportError(double number, const String& description, const String& source, const String& location,
                  Environment& env) noexcept;

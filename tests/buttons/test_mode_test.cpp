@@ -100,6 +100,32 @@ TEST(TestMode, TheTeardownStopsTheTestTimerAndTheButtonFollows) {
   EXPECT_TRUE(w.world.errors().reports().empty());
 }
 
+// A test started under one Init outlives a later Init that switches the
+// test mode off only until that Init: the timer stops and the button shows
+// its idle face, and neither the teardown nor a later Init with the key on
+// brings the ticks back.
+TEST(TestMode, AnInitWithTheKeyOffStopsATestStartedBefore) {
+  ControlWorld w;
+  w.ini("TestModeActive=true\r\n");
+  OCR& c = w.init();
+  c.CommandTest_Click();
+  ASSERT_TRUE(c.TimerTest->enabled());
+  w.ini("TestModeActive=false\r\n");
+  w.init();
+  EXPECT_FALSE(c.TimerTest->enabled());
+  EXPECT_EQ(c.surface.CommandTest.Caption(), u"Test starten");
+  EXPECT_EQ(c.surface.CommandTest.BackColor(), 0xC0C0FF);
+
+  w.world.calls().log().resetCounts();
+  bool value = true;
+  c.Terminate(value);
+  w.ini("TestModeActive=true\r\n");
+  w.init();
+  w.host.advance(6000);
+  EXPECT_EQ(w.world.calls().log().calls(SimOp::WriteValue, kSend), 0);
+  EXPECT_EQ(w.world.plant().plc.get(kText11), Variant::str(u"1"));
+}
+
 // What the test tick offers, the transfer from the PLC takes over as if the
 // PLC had sent it.
 TEST(TestMode, TheTransferFromThePlcTakesTheTestTextOver) {

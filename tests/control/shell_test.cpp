@@ -93,6 +93,38 @@ TEST(ControlTeardown, WritesZeroThenRemovesAndReleasesInOrder) {
   EXPECT_FALSE(c.Timer->enabled());
 }
 
+// In a form designer (the ambient UserMode false) the teardown, by
+// destruction or by Terminate, calls nothing outside: no global object is
+// created, no state written, no variable removed; the objects it holds are
+// still let go.
+TEST(ControlTeardown, AtDesignTimeReachesNothingOutside) {
+  {
+    ControlWorld w;
+    w.create().AmbientUserMode = false;
+    w.world.calls().log().clearHistory();
+    w.control.reset();
+    // The language selector, the control's own, goes with it.
+    EXPECT_EQ(w.history(), (std::vector<std::string>{"release-selector"}));
+    EXPECT_FALSE(w.world.plant().plc.has(u""));
+  }
+  ControlWorld w;
+  OCR& c = w.create();
+  connect(w, c);
+  c.AmbientUserMode = false;
+  bool v = true;
+  c.Terminate(v);
+  EXPECT_EQ(w.history(), (std::vector<std::string>{"release-server", "unadvise", "release-dataaccess",
+                                                   "release-station"}));
+  EXPECT_EQ(c.Daten.Verbunden, 0);
+  EXPECT_FALSE(w.world.plant().plc.has(c.Daten.ZustandVariable));
+  EXPECT_TRUE(w.world.errors().reports().empty());
+  // Back in run mode the teardown writes the state again.
+  c.AmbientUserMode = true;
+  w.world.calls().log().clearHistory();
+  w.control.reset();
+  EXPECT_EQ(w.history(), (std::vector<std::string>{"create-global", "WriteValue", "release-selector"}));
+}
+
 TEST(ControlTeardown, FailingRemovalsAreSkippedSilently) {
   ControlWorld w;
   OCR& c = w.create();

@@ -3,7 +3,10 @@
 #include "host/live_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <sstream>
 
 #include "host/scenario_runner.h"
+#include "host/terminal.h"
 #include "posix/posix_files.h"
 #include "tests/common/temp_folder.h"
 
@@ -146,6 +150,26 @@ TEST_F(LiveRun, CtrlCEndsWith130AndTerminatesTheControl) {
   o.input = {{1, "\x03"}};
   EXPECT_EQ(run(o), kInterrupted);
   EXPECT_TRUE(has(out_.str(), "state          i2:0")) << out_.str();
+}
+
+// A run stopped by SIGTERM or SIGHUP ends as a shell reports it, 128 and the
+// signal's number. The signal comes before the run (in a child of its own, since the request stays for the process).
+TEST_F(LiveRun, SigtermAndSighupEndWith128AndTheSignal) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      term::installStopSignals();
+      ::raise(signal);
+      Options o;
+      o.ticks = 30;
+      _exit(run(o));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << signal;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  }
 }
 
 TEST_F(LiveRun, FunctionKeysAreNotTakenForStationStatusDigits) {

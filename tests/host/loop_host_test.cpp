@@ -2,6 +2,8 @@
 #include "posix/posix_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -187,6 +189,51 @@ TEST_F(LoopHostTest, ARedirectedNameAndItsCopiesAreTheOtherFile) {
   // Other names are untouched.
   EXPECT_TRUE(host.writeFile(host.moduleFolder() + u"\\OCR-M1_1.log", "x"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/OCR-M1_1.log"));
+}
+
+// The rewrite beside the file and the rename over it: a link stays a link
+// and its target gets the new content, and the file keeps its mode; the INI
+// write and the log reduction both go this way. A target on another file
+// system (when /dev/shm is one) is written beside it there.
+TEST_F(LoopHostTest, ARewrittenFileKeepsItsLinkAndItsMode) {
+  namespace fs = std::filesystem;
+  LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
+  fs::create_directory(folder + "/real");
+  const std::string target = folder + "/real/settings.ini";
+  std::ofstream(target) << "[General]\r\nLogfileLevel=0\r\n";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real/settings.ini", folder + "/link.ini");
+  host.redirect(host.moduleFolder() + u"\\KW_OCR.ini", folder + "/link.ini");
+
+  EXPECT_NE(host.privateProfile().writeString(u"General", u"LogfileLevel", u"2", host.moduleFolder() + u"\\KW_OCR.ini"), 0);
+  EXPECT_TRUE(fs::is_symlink(folder + "/link.ini"));
+  EXPECT_NE(posixRead(target).value_or("").find("LogfileLevel=2"), std::string::npos);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(folder + "/link.ini.tmp~"));
+
+  // A link that leads nowhere is not replaced by a file.
+  fs::create_symlink("real/missing.ini", folder + "/dangling.ini");
+  EXPECT_TRUE(posixWrite(folder + "/new.tmp", "x"));
+  EXPECT_FALSE(posixReplace(folder + "/new.tmp", folder + "/dangling.ini"));
+  EXPECT_TRUE(fs::is_symlink(folder + "/dangling.ini"));
+
+  struct stat here {}, shm {};
+  if (::stat(folder.c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev &&
+      ::access("/dev/shm", W_OK) == 0) {
+    testing::TempFolder other("/dev/shm");
+    const std::string far = other.path() + "/OCR-M1_1.log";
+    std::ofstream(far) << "old\r\n";
+    fs::permissions(far, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(far, folder + "/OCR-M1_1.log");
+    EXPECT_TRUE(host.writeFile(host.moduleFolder() + u"\\OCR-M1_1.log.tmp", "new\r\n"));
+    EXPECT_TRUE(host.replaceFile(host.moduleFolder() + u"\\OCR-M1_1.log.tmp", host.moduleFolder() + u"\\OCR-M1_1.log"));
+    EXPECT_TRUE(fs::is_symlink(folder + "/OCR-M1_1.log"));
+    EXPECT_EQ(posixRead(far).value_or(""), "new\r\n");
+    EXPECT_EQ(fs::status(far).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(fs::exists(folder + "/OCR-M1_1.log.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(other.path()), fs::directory_iterator()), 1);
+  }
 }
 
 }  // namespace

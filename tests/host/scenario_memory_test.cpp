@@ -9,15 +9,12 @@
 #include <sstream>
 
 #include "host/scenario_runner.h"
+#include "tests/common/sanitized.h"
 
 namespace kw::scenario {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using kw::testing::kSanitized;
 
 TEST(ScenarioMemory, FaultInEveryPassStaysBelow64MegabytesAndCountsEveryReport) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory makes the resident size meaningless";

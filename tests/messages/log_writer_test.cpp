@@ -1,12 +1,17 @@
 // The log writer: line format, level filter, the button's red, the size
 // limit and its reduction, and that nothing of it ever fails its caller.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "common/sanitized.h"
 #include "messages/log_writer.h"
 #include "messages/message_world.h"
 
@@ -177,7 +182,8 @@ TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
       {1, a100 + "\r\ndrop\r\nkeep\r\n", "keep\r\n", "the CR is byte 101 < P, its LF byte P: the cut runs on"},
       {1, a100.substr(1) + "\r\ndrop\r\nkeep\r\n", "keep\r\n", "byte P starts a line: the whole line goes"},
       {1, a100 + "a\r\n", "", "the cut ends at the end of the file"},
-      {1, a100 + a100 + a100, std::string(199, 'a') + "\r\n", "no line end after P: the file from byte P on"},
+      {1, a100 + a100 + a100, "", "no line end after P: the marker line alone"},
+      {1, a100 + "\r\n" + a100, "", "the only CR LF lies before P: the marker line alone"},
       {1, "short\r\nlog\r\n", "", "the file is shorter than P"},
       {1, a100 + "a\r\ntail", "tail\r\n", "a last line without CR LF gets one"},
       {1, a100 + "a\r\ntail\r", "tail\r\r\n", "a lone CR at the end is no CR LF"},
@@ -193,6 +199,7 @@ TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
       {1, a100 + "\ndrop\nkeep\n", "keep\n", "no CR: the LF at byte 101 < P, the cut runs on to the next LF"},
       {1, a100 + "a\nlf\r\nkeep\r\n", "lf\r\nkeep\r\n", "the first line end counts, an LF before a CR"},
       {1, a100 + "a\r\nx\n", "x\n", "a last line that ends in its own LF keeps it"},
+      {1, a100 + "\n" + a100, "", "no LF after P in an LF log: the marker line alone"},
       // Up to twice the limit the cut stays a tenth of the limit in; beyond,
       // it starts at length - 922 (nine tenths of 1024, rounded).
       {1, lines16(128), lines16(128).substr(112), "2048 bytes, P = 102: the CR at byte 111 ends the cut"},
@@ -207,6 +214,47 @@ TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
     EXPECT_FALSE(posixExists(w.tmpPath())) << c.why;
     EXPECT_TRUE(w.errors.reports.empty()) << c.why;
   }
+}
+
+using testing::kSanitized;
+
+// A log of 300 MB (a hole on disk, its lines at the end) with the default
+// limit: the reduction reads only what it keeps, also while the replacement
+// fails and every line starts it again. Run in a child, whose peak resident
+// size the parent reads; reading the whole file took over 300 MB.
+TEST(KuerzeLogDatei, AHugeLogIsReducedInMemoryBoundedByTheLimit) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory makes the resident size meaningless";
+  MessageWorld w;
+  w.daten.LogfileLevel = 0;
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += lineOf(i, 80);
+  {
+    std::ofstream f(w.logPath(), std::ios::binary);
+  }
+  std::filesystem::resize_file(w.logPath(), 300u << 20);
+  {
+    std::ofstream f(w.logPath(), std::ios::binary | std::ios::app);
+    f << lines;
+  }
+  const std::string expected = kMarker + lines.substr(lines.size() - 92160 + 80) + "T; 03:02:2021; 14:03:22; over\r\n";
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    w.host.failFile(FileOp::Replace, 12);
+    for (int i = 0; i < 12; ++i) SchreibeLog(u"over", u"T", 0, w.daten);
+    const bool keptWhileFailing = posixLength(w.logPath()) > (300 << 20);
+    if (!keptWhileFailing) _exit(2);
+    ::truncate(w.logPath().c_str(), static_cast<off_t>((300u << 20) + lines.size()));
+    SchreibeLog(u"over", u"T", 0, w.daten);
+    _exit(w.log() == expected ? 0 : 3);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the log was not kept while the replacement failed; 3: wrong content";
+  EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "kilobytes resident at most";
 }
 
 TEST(SchreibeLog, ALogWithLfLineEndsKeepsItsNewestLines) {

@@ -11,6 +11,7 @@
 #include "sim/bounded_file.h"
 #include "sim/sim_world.h"
 #include "sim/text_file.h"
+#include "sim/virtual_host.h"
 
 namespace kw {
 namespace {
@@ -123,6 +124,18 @@ TEST(Bounds, CallHistoryKeepsTheNewestWithinItsBudgetAndCountsEveryCall) {
   log.setHistoryBytes(1);
   ASSERT_EQ(log.history().size(), 1u);
   EXPECT_EQ(log.history().back().args[1], std::to_string(kCalls - 1));
+}
+
+TEST(Bounds, StartedProgramsKeepTheNewestAndCountEveryOne) {
+  testing::TempFolder folder;
+  VirtualHost host(folder.path());
+  const std::int64_t started = static_cast<std::int64_t>(VirtualHost::kStartedKept) * 3 + 5;
+  for (std::int64_t i = 1; i <= started; ++i) host.startProcess(CommandLine{u"editor", {decimal(static_cast<std::int32_t>(i))}});
+  EXPECT_EQ(host.startedCount(), started);
+  ASSERT_EQ(host.startedCommands().size(), VirtualHost::kStartedKept);
+  EXPECT_EQ(host.startedCommands().back().arguments, std::vector<String>{decimal(static_cast<std::int32_t>(started))});
+  EXPECT_EQ(host.startedCommands().front().arguments,
+            std::vector<String>{decimal(static_cast<std::int32_t>(started - VirtualHost::kStartedKept + 1))});
 }
 
 }  // namespace

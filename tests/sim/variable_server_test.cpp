@@ -172,6 +172,30 @@ TEST(VariableServer, HistoryShowsOrderAndReleasesAndLiveCountsFollow) {
   }
 }
 
+// With recording off (a benchmark's floor), calls are still counted and
+// failed as planned, but nothing is traced or kept in the history.
+TEST(VariableServer, WithRecordingOffCallsCountAndFailButLeaveNoTrace) {
+  SimWorld world;
+  std::vector<std::string> lines;
+  world.setTrace([&](const std::string& line) { lines.push_back(line); });
+  auto global = world.server().createGlobal();
+  lines.clear();
+  world.calls().log().clearHistory();
+  world.calls().setRecording(false);
+  global->WriteValue(kState, Variant::i2(3));
+  EXPECT_EQ(global->ReadValue(kState), Variant::i2(3));
+  world.fail(SimOp::ReadValue, kState, 1);
+  EXPECT_THROW(global->ReadValue(kState), ComError);
+  global.reset();
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(world.calls().log().history().empty());
+  EXPECT_EQ(world.callCount(SimOp::ReadValue), 2);
+  EXPECT_EQ(world.callCount(SimOp::WriteValue), 1);
+  world.calls().setRecording(true);
+  world.server().createGlobal();
+  EXPECT_EQ(lines, (std::vector<std::string>{"create-global", "release-global"}));
+}
+
 TEST(VariableServer, TraceHasOneLinePerCallWithResultsAndFailures) {
   SimWorld world;
   std::vector<std::string> lines;

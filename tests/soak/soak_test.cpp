@@ -6,6 +6,7 @@
 //
 // CI runs a fixed seed. A long run: KW_SOAK_SEED=<seed> KW_SOAK_PASSES=<n>.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "common/sanitized.h"
 #include "common/temp_folder.h"
 #include "control/ocr.h"
 #include "posix/posix_files.h"
@@ -34,6 +36,15 @@ using FileOp = VirtualHost::FileOp;
 
 constexpr std::uint64_t kCiSeed = 20240101;
 constexpr std::int64_t kCiPasses = 200000;
+
+using testing::kSanitized;
+
+// Bytes of the heap in use: after the first tenth of the passes every
+// bounded store (histories, reports, started programs) has filled, and the
+// rest may not add more than this, which a leak of a few bytes a pass
+// exceeds.
+constexpr std::size_t kHeapMargin = 64 * 1024;
+std::size_t heapInUse() { return mallinfo2().uordblks; }
 
 std::int64_t envNumber(const char* name, std::int64_t fallback) {
   const char* v = std::getenv(name);
@@ -327,10 +338,15 @@ TEST(FaultSoak, InvariantsHoldThroughAFaultySchedule) {
   std::map<std::string, std::string> failures;
   std::int64_t requests = 0, sends = 0;
   std::size_t largestLog = 0;
+  std::size_t heapAtTenth = 0, heapAtEnd = 0;
   {
     Soak soak(folder, seed);
     bool ok = soak.start();
-    for (; ok && done < passes; ++done) ok = soak.pass(done + 1);
+    for (; ok && done < passes; ++done) {
+      if (done == passes / 10) heapAtTenth = heapInUse();
+      ok = soak.pass(done + 1);
+    }
+    heapAtEnd = heapInUse();
     failures = soak.failures();
     requests = soak.requestsServed();
     sends = soak.sendsServed();
@@ -344,6 +360,8 @@ TEST(FaultSoak, InvariantsHoldThroughAFaultySchedule) {
   for (const auto& [kind, text] : failures)
     ADD_FAILURE() << kind << " invariant broken with seed " << seed << " (rerun: KW_SOAK_SEED=" << seed
                   << " KW_SOAK_PASSES=" << done << "), " << text;
+  std::printf("soak: heap in use %zu bytes after a tenth of the passes, %zu at the end\n", heapAtTenth, heapAtEnd);
+  if (!kSanitized && done == passes) EXPECT_LE(heapAtEnd, heapAtTenth + kHeapMargin) << "bytes in use";
   // A schedule that never lets a transfer through would check nothing.
   if (failures.empty()) {
     EXPECT_GT(requests, 0);

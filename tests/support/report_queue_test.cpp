@@ -55,7 +55,7 @@ struct ModalWorld {
   }
 };
 
-TEST(ReportQueue, NestedReportsFollowTheOneUnderWayInOrderWithTheStateOfTheirDelivery) {
+TEST(ReportQueue, NestedReportsFollowTheOneUnderWayInOrder) {
   ModalWorld m;
   m.box.whileShown = [&](int call) {
     if (call == 1) {
@@ -85,6 +85,26 @@ TEST(ReportQueue, NestedReportsFollowTheOneUnderWayInOrderWithTheStateOfTheirDel
   // Afterwards a report goes straight through again.
   m.report(u"E");
   EXPECT_EQ(m.locations().back(), u"E");
+}
+
+// A waiting report carries the title, flag and number of the moment it was
+// raised, not those of an Init that ran before it was delivered.
+TEST(ReportQueue, AWaitingReportKeepsTheSettingsOfItsRaising) {
+  ModalWorld m;
+  m.box.whileShown = [&](int call) {
+    if (call != 1) return;
+    m.report(u"B");
+    m.w.module.reportTitle = u"Koppelwerk - OCR 2";
+    m.w.module.reportFlag = -1;
+    m.w.module.reportNumber = 33023;
+    m.report(u"C");
+    m.w.module.reportTitle = u"Koppelwerk - OCR 3";
+  };
+  m.report(u"A");
+  const auto& r = m.reports();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[1].reportText, u"###U:### ###B:false### ###F:0###B");
+  EXPECT_EQ(r[2].reportText, u"###U:Koppelwerk - OCR 2### ###B:true### ###F:33023###C");
 }
 
 TEST(ReportQueue, OverflowIsCountedAndReportedOnceWhereTheDroppedReportsStood) {

@@ -113,7 +113,8 @@ int wmain() {
                  format("0x%08lx, %d", hr, station.state()));
   }
   {
-    // Init and Terminate at design time: the held Init goes with Terminate.
+    // Init and Terminate at design time: the held Init goes with Terminate,
+    // whatever its value (the member ignores it).
     kwtest::Station station;
     if (!checks.check(station.open(L"design log 2"), "a second station")) return checks.exitCode();
     OleContainer c;
@@ -127,13 +128,33 @@ int wmain() {
     BSTR name = SysAllocString(L"Pack");
     kwtest::callInit(c.dispatch(), number, current, name);
     SysFreeString(name);
-    hr = kwtest::callTerminate(c.dispatch());
+    hr = kwtest::callTerminate(c.dispatch(), VARIANT_FALSE);
     c.setUserMode(true);
     c.pumpFor(2500);
     checks.check(SUCCEEDED(hr) && windowText(level) == L"Command2" && station.state() != 3 &&
                      GetFileAttributesW(station.logFile.c_str()) == INVALID_FILE_ATTRIBUTES,
                  "Init then Terminate at design time: in run mode the dropped Init does not run",
                  narrow(windowText(level)) + format(", state %d", station.state()));
+  }
+  {
+    // A form designer closing a form: the control goes at design time, and
+    // the server hears nothing of it, not even the state 0.
+    kwtest::Station station;
+    if (!checks.check(station.open(L"design log 3"), "a third station")) return checks.exitCode();
+    Microsoft::WRL::ComPtr<IDispatch> simulation = kwtest::createByName(L"VSXServerLib.VSXGlobal");
+    const std::wstring before = history(simulation.Get());
+    HRESULT hr = E_FAIL;
+    {
+      OleContainer c;
+      OleContainer::Options options;
+      options.userMode = false;
+      hr = c.create(L"KW_OCR.OCR", options);
+      c.pumpFor(500);
+      c.close();
+    }
+    const std::wstring after = history(simulation.Get());
+    checks.check(SUCCEEDED(hr) && after == before, "a control destroyed at design time calls nothing on the server",
+                 narrow(after.substr(before.size())));
   }
   OleUninitialize();
   return checks.exitCode();

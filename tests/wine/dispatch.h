@@ -96,8 +96,7 @@ inline HRESULT callInit(IDispatch* control, short& number, short& current, BSTR&
   return putByName(control, L"Init", {a[0], a[1], a[2], a[3]});
 }
 
-inline HRESULT callTerminate(IDispatch* control) {
-  VARIANT_BOOL value = VARIANT_TRUE;
+inline HRESULT callTerminate(IDispatch* control, VARIANT_BOOL value = VARIANT_TRUE) {
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_BYREF | VT_BOOL;

@@ -12,13 +12,14 @@
 // Also the name lookups (GetIDsOfNames) that the stand-in sees per pass.
 //
 //   kw_pass_bench [rounds]     prints the figures; exit code 1 when a pass
-//                              costs more than 1.5 floors or looks a name up
+//                              costs more than 1.05 floors or looks a name up
 //                              after the first pass, or the measurement is
 //                              void (a control left step 30 or ran a pass
 //                              of its own)
 //
 // Rounds of the four alternate, so that a machine that slows down for a
-// while slows all of them; each figure is the median over the rounds.
+// while slows all of them, and within a round their order turns; each
+// figure is the median over the rounds.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -44,7 +45,10 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-constexpr double kGoal = 1.5;
+// A pass beside its floor (A/F). Beside its bare calls alone (A/B) no goal
+// can hold under Wine: the window system's three round trips of a pass
+// outweigh everything else in it.
+constexpr double kGoal = 1.05;
 constexpr int kPassesPerRound = 500;
 
 class Site final : public kw::win::AdapterSite {
@@ -292,33 +296,43 @@ int wmain(int argc, wchar_t** argv) {
       {global.Get(), readValue, used, {text(L"Ch-1.M1_T_OCR<.mM1_ocr_zustand1>")}},
   };
 
-  std::vector<double> passTimes, bareTimes, floorTimes, quietTimes, floorRatios, bareRatios, quietRatios;
   kw::ITimer& timer = *ocr.Timer;
+  // The four measurements of a round; their order turns by one from round to
+  // round, so that none always runs first or after the same neighbour.
+  enum { A, B, F, Q, kKinds };
+  auto runKind = [&](int kind) {
+    const double t0 = seconds();
+    for (int i = 0; i < kPassesPerRound; ++i) {
+      switch (kind) {
+        case A: ocr.Timer_Timer(); break;
+        case B:
+          for (auto& c : bare) c.invoke();
+          break;
+        case F:
+          timer.setEnabled(false);
+          for (auto& c : bare) c.invoke();
+          host.processMessages();
+          timer.setEnabled(true);
+          break;
+        default: quiet.control->Timer_Timer(); break;
+      }
+    }
+    return (seconds() - t0) / kPassesPerRound;
+  };
+  std::vector<double> times[kKinds], floorRatios, aboveFloor, bareRatios, quietRatios;
   long statusBefore = plant.calls(L"ErrorStatus");
   long lookupsBefore = plant.lookups();
   for (int r = 0; r < rounds; ++r) {
-    double t0 = seconds();
-    for (int i = 0; i < kPassesPerRound; ++i) ocr.Timer_Timer();
-    double t1 = seconds();
-    for (int i = 0; i < kPassesPerRound; ++i)
-      for (auto& c : bare) c.invoke();
-    double t2 = seconds();
-    for (int i = 0; i < kPassesPerRound; ++i) {
-      timer.setEnabled(false);
-      for (auto& c : bare) c.invoke();
-      host.processMessages();
-      timer.setEnabled(true);
+    double t[kKinds];
+    for (int k = 0; k < kKinds; ++k) {
+      const int kind = (r + k) % kKinds;
+      t[kind] = runKind(kind);
     }
-    double t3 = seconds();
-    for (int i = 0; i < kPassesPerRound; ++i) quiet.control->Timer_Timer();
-    double t4 = seconds();
-    passTimes.push_back((t1 - t0) / kPassesPerRound);
-    bareTimes.push_back((t2 - t1) / kPassesPerRound);
-    floorTimes.push_back((t3 - t2) / kPassesPerRound);
-    bareRatios.push_back((t1 - t0) / (t2 - t1));
-    floorRatios.push_back((t1 - t0) / (t3 - t2));
-    quietTimes.push_back((t4 - t3) / kPassesPerRound);
-    quietRatios.push_back((t4 - t3) / (t2 - t1));
+    for (int k = 0; k < kKinds; ++k) times[k].push_back(t[k]);
+    floorRatios.push_back(t[A] / t[F]);
+    aboveFloor.push_back(t[A] - t[F]);
+    bareRatios.push_back(t[A] / t[B]);
+    quietRatios.push_back(t[Q] / t[B]);
   }
   long lookupsMeasured = plant.lookups() - lookupsBefore;
   // Every pass of both controls, every bare and every floor round asks for the status once.
@@ -330,17 +344,18 @@ int wmain(int argc, wchar_t** argv) {
     return v[v.size() / 2];
   };
   double ratio = median(floorRatios);
-  auto verdict = [](double r) { return r <= kGoal ? "holds" : "missed"; };
-  std::printf("medians of %d rounds of %d passes (goal for each ratio: <= %.1f)\n", rounds, kPassesPerRound, kGoal);
-  std::printf("  A  one pass in step 30                       %8.2f us\n", median(passTimes) * 1e6);
-  std::printf("  B  its five Invoke calls, bare               %8.2f us   A/B %6.2f  %s\n", median(bareTimes) * 1e6,
-              median(bareRatios), verdict(median(bareRatios)));
+  std::printf("medians of %d rounds of %d passes, the order of A, B, F and Q turning from round to round\n", rounds,
+              kPassesPerRound);
+  std::printf("  A  one pass in step 30                       %8.2f us\n", median(times[A]) * 1e6);
+  std::printf("  B  its five Invoke calls, bare               %8.2f us   A/B %6.2f\n", median(times[B]) * 1e6,
+              median(bareRatios));
   std::printf("  F  B, the timer off and on, one message\n"
-              "     processing: what a pass cannot leave out  %8.2f us   A/F %6.2f  %s\n",
-              median(floorTimes) * 1e6, ratio, verdict(ratio));
+              "     processing: what a pass cannot leave out  %8.2f us   A/F %6.2f  (goal <= %.2f: %s)\n"
+              "                                                           A-F %6.2f us\n",
+              median(times[F]) * 1e6, ratio, kGoal, ratio <= kGoal ? "holds" : "missed", median(aboveFloor) * 1e6);
   std::printf("  Q  a pass whose host makes no window-system\n"
-              "     calls (timer, messages)                   %8.2f us   Q/B %6.2f  %s\n",
-              median(quietTimes) * 1e6, median(quietRatios), verdict(median(quietRatios)));
+              "     calls (timer, messages)                   %8.2f us   Q/B %6.2f\n",
+              median(times[Q]) * 1e6, median(quietRatios));
   std::printf("GetIDsOfNames calls on the server's objects: %ld from Init to step 30 (one per member used),\n"
               "%ld in the first pass in step 30, %ld in the %d passes measured\n",
               lookupsConnecting, lookupsPerPass, lookupsMeasured, rounds * kPassesPerRound);

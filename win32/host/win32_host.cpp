@@ -151,11 +151,20 @@ std::int64_t Win32Host::fileLength(const String& path) {
   return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-std::optional<std::string> Win32Host::readFile(const String& path) {
+std::optional<std::string> Win32Host::readFile(const String& path) { return readFileFrom(path, 0); }
+
+std::optional<std::string> Win32Host::readFileFrom(const String& path, std::int64_t offset) {
   Handle file(CreateFileA(toAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return std::nullopt;
+  if (!file.valid() || offset < 0) return std::nullopt;
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) return std::nullopt;
   std::string bytes;
+  LARGE_INTEGER size;
+  // Room for a line more: a caller that puts one in front needs no second buffer.
+  if (GetFileSizeEx(file.get(), &size) && size.QuadPart > offset)
+    bytes.reserve(static_cast<std::size_t>(size.QuadPart - offset) + 256);
   char buffer[65536];
   for (;;) {
     DWORD got = 0;

@@ -278,8 +278,8 @@ void OcrObject::Init(std::int16_t& nummer, std::int16_t& aktuelleMaschine, Strin
 
 void OcrObject::Terminate(bool value) {
   // A container that ends the control before it ran must not find it
-  // starting when it switches to run mode.
-  if (value) deferredInit_.reset();
+  // starting when it switches to run mode, whatever the value says.
+  deferredInit_.reset();
   control_->Terminate(value);
 }
 
@@ -394,6 +394,7 @@ bool OcrObject::readUserMode() {
 void OcrObject::setUserMode(bool userMode) {
   if (userMode == userMode_) return;
   userMode_ = userMode;
+  control_->AmbientUserMode = userMode;
   host_.holdTimers(!userMode);
   if (userMode && deferredInit_) {
     KeepAlive hold(identity());
