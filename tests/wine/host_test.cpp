@@ -32,7 +32,7 @@
 #include "files.h"
 #include "kw_ocr.h"
 #include "plant.h"
-#include "png.h"
+#include "testhost/png.h"
 #include "surface/control_ids.h"
 
 using Microsoft::WRL::ComPtr;
