@@ -520,6 +520,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::wstring error = parseOptions(args, options);
   if (!error.empty()) {
     toConsole(L"kw_testhost: " + error);
+    // An automated check names --exit-after, even where its value is wrong.
+    bool automated = false;
+    for (const std::wstring& a : args) automated = automated || a == L"--exit-after";
+    if (!automated) MessageBoxW(nullptr, (error + L"\n\n" + kUsage).c_str(), title().c_str(), MB_OK | MB_ICONERROR);
     return 2;
   }
   if (options.help) {

@@ -54,8 +54,23 @@ check "  the stand-in error component's count ($reports) is the control's report
 restore_ini
 rm -f "$BIN/ErrMessage.log"
 
+echo "# a global object that is not the simulated one"
+printf '[Components]\r\nGlobalObject=HmiLanguageLib.HmiLangSelect\r\n' >"$ini"
+testhost --machine 7 --name Pack --exit-after 4 --values "$(winpath "$out/installed.txt")" 2>"$out/installed.err"
+rc=$?
+check "exit code 0" test "$rc" -eq 0
+check "  the panel counts it as an installed one" grep -qx 'Simulated = false' <(tr -d '\r' <"$out/installed.txt")
+check "  and reads the template through a data-access object of its own" \
+  grep -qx 'Template read through = data-access object' <(tr -d '\r' <"$out/installed.txt")
+check "  its ReadValue failing (error 438) is the panel's last failure" \
+  grep -q '^Last failure = ReadValue "Ch-1.Pack_T_OCR<.mPack_ocr_[a-z0-9_]*>": 0x800A01B6 ' <(tr -d '\r' <"$out/installed.txt")
+restore_ini
+rm -f "$BIN/ErrMessage.log"
+
 echo "# bad command lines"
-for args in "--machine abc" "--machine 32768" "--machine -32769" "--machine" "--exit-after soon" "--frobnicate"; do
+# Each names --exit-after, so that no message box opens.
+for args in "--exit-after 9 --machine abc" "--exit-after 9 --machine 32768" "--exit-after 9 --machine -32769" \
+  "--exit-after 9 --machine" "--exit-after soon" "--exit-after 9 --frobnicate"; do
   # shellcheck disable=SC2086
   testhost $args >"$out/command.out" 2>"$out/command.err"
   rc=$?
