@@ -20,6 +20,7 @@
 #include "testhost/options.h"
 #include "testhost/panel.h"
 #include "testhost/png.h"
+#include "testhost/screenshot.h"
 
 namespace {
 
@@ -130,39 +131,12 @@ bool writeFile(const std::wstring& path, const void* data, std::size_t size) {
 bool saveScreenshot(HWND window, const std::wstring& path) {
   RECT r;
   GetWindowRect(window, &r);
-  int w = r.right - r.left;
-  int h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return false;
   HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool ok = bitmap != nullptr;
-  if (ok) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
-    auto* p = static_cast<const unsigned char*>(bits);
-    for (int i = 0; i < w * h; ++i) {
-      rgb[i * 3 + 0] = p[i * 4 + 2];
-      rgb[i * 3 + 1] = p[i * 4 + 1];
-      rgb[i * 3 + 2] = p[i * 4 + 0];
-    }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    std::vector<unsigned char> png = kwtest::encodePng(w, h, rgb);
-    ok = writeFile(path, png.data(), png.size());
-  }
-  DeleteDC(memory);
+  std::vector<unsigned char> rgb = kwtest::capturePixels(screen, r.left, r.top, r.right - r.left, r.bottom - r.top);
   ReleaseDC(nullptr, screen);
-  return ok;
+  if (rgb.empty()) return false;
+  std::vector<unsigned char> png = kwtest::encodePng(r.right - r.left, r.bottom - r.top, rgb);
+  return writeFile(path, png.data(), png.size());
 }
 
 const wchar_t* const kValueLabels[kPlcVariables] = {
@@ -182,6 +156,12 @@ class TestHost {
     }
     ini_ = controlIni();
     panel_ = std::make_unique<Panel>(ini_);
+    // The control hands the site the keys it does not take, also from its
+    // own message loop while a pass lets messages through: the form's
+    // navigation must not depend on which loop the key arrived in.
+    container_.siteTranslateAccelerator = [this](MSG* msg, DWORD) {
+      return IsDialogMessageW(window_, msg) ? S_OK : S_FALSE;
+    };
     kwtest::OleContainer::Options site;
     site.position = {kMargin, kControlTop, kMargin + kControlWidth, kControlTop + kControlHeight};
     site.frame = window_;
