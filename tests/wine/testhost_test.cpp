@@ -143,6 +143,10 @@ class RunningHost {
     PostMessageW(target, WM_KEYUP, VK_TAB, 1 | (static_cast<LPARAM>(scan) << 16) | (1u << 30) | (1u << 31));
   }
 
+  // The program's thread (which has the window) held and let go again.
+  void suspend() { SuspendThread(process_.hThread); }
+  void resume() { ResumeThread(process_.hThread); }
+
   // The exit code once the program has ended by itself; -1 when it has not.
   long waitForExit(DWORD milliseconds) {
     if (WaitForSingleObject(process_.hProcess, milliseconds) != WAIT_OBJECT_0) return -1;
@@ -245,6 +249,21 @@ void handshake(const std::wstring& global, const std::wstring& out) {
                    "] send " + narrow(host.text(ids::kSendFlag)));
   checks.check(host.text(ids::kFailureLine).empty(), "the failure line is empty",
                narrow(host.text(ids::kFailureLine)));
+  // A key that arrives while a pass of the control lets messages through
+  // (Init's first pass does, at its end): the Tab posted behind the click
+  // on Init is taken there, and the form's navigation must still move on.
+  std::string before = host.focusName();
+  // Both queued before the program's thread runs on, so that the pass finds the Tab.
+  host.suspend();
+  host.click(ids::kInit);
+  host.tab();
+  host.resume();
+  waitFor([&] { return host.focusName() != before; }, 3000);
+  checks.check(before == format("%d", ids::kFirstText) && host.focusName() == format("%d", ids::kFirstText + 1),
+               "a Tab taken inside the pass of Init moves the focus on through the panel",
+               before + " > " + host.focusName());
+  checks.check(waitFor([&] { return host.text(ids::kState) == L"3"; }, 15000),
+               "after the second Init the PLC state is 3 again", narrow(host.text(ids::kState)));
   checks.note(format("the steps took %lu ms", GetTickCount() - started));
 
   // Closed as the engineer closes it, before --exit-after would.
