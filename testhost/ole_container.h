@@ -33,6 +33,12 @@ class OleContainer {
     RECT clip{0, 0, 0, 0};           // empty: the position
     bool userMode = true;
     bool inPlaceOnly = false;        // OLEIVERB_INPLACEACTIVATE instead of OLEIVERB_UIACTIVATE
+    // A window of the caller's to place the control in, which stays the
+    // caller's; none: a frame of the container's own with a button before
+    // and one after the control.
+    HWND frame = nullptr;
+    // The caller's child window that the control follows in tab order.
+    HWND tabAfter = nullptr;
   };
   struct Log {
     int onFocusTrue = 0;
@@ -60,7 +66,12 @@ class OleContainer {
   HRESULT create(const wchar_t* progId, const Options& options) {
     options_ = options;
     if (IsRectEmpty(&options_.clip)) options_.clip = options_.position;
-    if (!makeFrame()) return E_FAIL;
+    if (options_.frame) {
+      frame_ = options_.frame;
+      ownsFrame_ = false;
+    } else if (!makeFrame()) {
+      return E_FAIL;
+    }
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(progId, &clsid);
     if (FAILED(hr)) return hr;
@@ -190,8 +201,10 @@ class OleContainer {
   std::function<void()> onInPlaceActivate;
 
   // The frame destroyed, with the control's window inside, without
-  // deactivating the control; a fresh frame takes its place.
+  // deactivating the control; a fresh frame takes its place (a frame of the
+  // container's own only).
   void destroyWindowOnly() {
+    if (!ownsFrame_) return;
     HWND old = frame_;
     frame_ = before_ = after_ = nullptr;
     if (old) DestroyWindow(old);
@@ -226,7 +239,7 @@ class OleContainer {
     if (frame_) {
       HWND old = frame_;
       frame_ = before_ = after_ = nullptr;
-      DestroyWindow(old);
+      if (ownsFrame_) DestroyWindow(old);
     }
   }
 
@@ -263,18 +276,20 @@ class OleContainer {
                               p.bottom + 10, 80, 24, frame_, reinterpret_cast<HMENU>(1), instance, nullptr);
     after_ = CreateWindowExW(0, L"BUTTON", L"After", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 100,
                              p.bottom + 10, 80, 24, frame_, reinterpret_cast<HMENU>(2), instance, nullptr);
+    ownsFrame_ = true;
     ShowWindow(frame_, SW_SHOW);
     UpdateWindow(frame_);
     SetForegroundWindow(frame_);
     return before_ && after_;
   }
 
-  // The control's window between the two buttons in the frame's z-order,
-  // which is the order of dialog navigation.
+  // The control's window after the button before it (or the caller's
+  // window) in the frame's z-order, which is the order of dialog navigation.
   void placeControlInTabOrder() {
     HWND window = controlWindow();
-    if (window && before_ && GetParent(window) == frame_)
-      SetWindowPos(window, before_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    HWND previous = options_.tabAfter ? options_.tabAfter : before_;
+    if (window && previous && GetParent(window) == frame_)
+      SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 
   // Every site interface on one object; the container holds one reference.
@@ -473,6 +488,7 @@ class OleContainer {
   Options options_;
   Log log_;
   HWND frame_ = nullptr;
+  bool ownsFrame_ = true;
   HWND before_ = nullptr;
   HWND after_ = nullptr;
   Site* site_ = nullptr;

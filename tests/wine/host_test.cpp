@@ -32,7 +32,8 @@
 #include "files.h"
 #include "kw_ocr.h"
 #include "plant.h"
-#include "png.h"
+#include "testhost/png.h"
+#include "testhost/screenshot.h"
 #include "surface/control_ids.h"
 
 using Microsoft::WRL::ComPtr;
@@ -100,33 +101,10 @@ LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 bool saveScreenshot(HWND window, const std::string& path) {
   RECT r;
   GetClientRect(window, &r);
-  int w = r.right - r.left;
-  int h = r.bottom - r.top;
   HDC source = GetDC(window);
-  HDC memory = CreateCompatibleDC(source);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY);
-  GdiFlush();
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
-  auto* p = static_cast<unsigned char*>(bits);
-  for (int i = 0; i < w * h; ++i) {
-    rgb[i * 3 + 0] = p[i * 4 + 2];
-    rgb[i * 3 + 1] = p[i * 4 + 1];
-    rgb[i * 3 + 2] = p[i * 4 + 0];
-  }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
+  std::vector<unsigned char> rgb = kwtest::capturePixels(source, 0, 0, r.right - r.left, r.bottom - r.top);
   ReleaseDC(window, source);
-  return kwtest::writePng(path, w, h, rgb);
+  return !rgb.empty() && kwtest::writePng(path, r.right - r.left, r.bottom - r.top, rgb);
 }
 
 COLORREF pixelAt(HWND window, int x, int y) {

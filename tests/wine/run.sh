@@ -9,7 +9,8 @@
 # Environment: KW_WIN_BUILD  folder of the two build folders windows32 and
 #                            windows64 (default: the presets' build/)
 #              KW_KEEP=1     keep the test root (prefix, logs, screenshot)
-#              KW_UPDATE_SCREENSHOT=1  copy the screenshot to docs/windows-control.png
+#              KW_UPDATE_SCREENSHOT=1  copy the screenshots to docs/windows-control.png
+#                                      and docs/windows-testhost.png
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 repo=$(pwd)
@@ -52,9 +53,13 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$passes" passes "$builds" 2>&1 
   grep -v '^[0-9]*: Test command:\|^[0-9]*: Working Directory:\|^[0-9]*: Environment variables:\|^[0-9]*:  KW_BITS=\|^[0-9]*: Test timeout\|^test [0-9]*$\|^UpdateCTestConfiguration\|^Parse Config\|^ Add test\|^Checking test dependency\|^Constructing a list\|^Updating test list\|^Done constructing\|^Test project' |
   tee "$root/ctest.log"
 
-if [ "${KW_UPDATE_SCREENSHOT:-0}" = 1 ] && [ -s "$root/windows-control.png" ]; then
-  cp "$root/windows-control.png" "$repo/docs/windows-control.png"
-  echo "docs/windows-control.png updated"
+if [ "${KW_UPDATE_SCREENSHOT:-0}" = 1 ]; then
+  for shot in windows-control.png windows-testhost.png; do
+    if [ -s "$root/$shot" ]; then
+      cp "$root/$shot" "$repo/docs/$shot"
+      echo "docs/$shot updated"
+    fi
+  done
 fi
 
 checks_ok=$(grep -cE '^[0-9]+: ok - ' "$root/ctest.log")

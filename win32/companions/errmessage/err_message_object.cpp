@@ -2,7 +2,8 @@
 // file, the ErrMessage.log beside this DLL unless KW_ERRMESSAGE_FILE names
 // another. Fields in order, separated by tabs: number, description, source,
 // report text, first call (true/false), the object that took the report
-// ("object 1" for the process's first); UTF-8, CR LF.
+// ("object 1" for the process's first); UTF-8, CR LF. SimReportCount tells
+// how many reports this process's objects have received.
 #include <initguid.h>
 
 #include <windows.h>
@@ -41,11 +42,14 @@ std::string field(const String& text) {
 
 // Objects created in this process so far, on any thread.
 volatile LONG objectsCreated = 0;
+// Calls of ErrMessage received in this process, on any object.
+volatile LONG reportsReceived = 0;
 
 class ErrMessageObject final : public DualObject<IErrMessage> {
  public:
   HRESULT STDMETHODCALLTYPE ErrMessage(double* number, BSTR* description, BSTR* source, BSTR reportText,
                                        VARIANT_BOOL firstCall) override {
+    InterlockedIncrement(&reportsReceived);
     return comMethod(IID_IErrMessage, [&] {
       if (!number || !description || !source) return E_POINTER;
       char numberText[64];
@@ -62,6 +66,12 @@ class ErrMessageObject final : public DualObject<IErrMessage> {
       CloseHandle(file);
       return ok && written == line.size() ? S_OK : E_FAIL;
     });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_SimReportCount(LONG* count) override {
+    if (!count) return E_POINTER;
+    *count = InterlockedCompareExchange(&reportsReceived, 0, 0);
+    return S_OK;
   }
 
  private:

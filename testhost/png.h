@@ -25,7 +25,7 @@ inline std::uint32_t crc32(const unsigned char* data, std::size_t length, std::u
 }
 
 // rgb: width * height * 3 bytes, rows top to bottom, red first.
-inline bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb) {
+inline std::vector<unsigned char> encodePng(int width, int height, const std::vector<unsigned char>& rgb) {
   auto be32 = [](std::vector<unsigned char>& out, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
   };
@@ -74,7 +74,11 @@ inline bool writePng(const std::string& path, int width, int height, const std::
   chunk(file, "IHDR", header);
   chunk(file, "IDAT", z);
   chunk(file, "IEND", {});
+  return file;
+}
 
+inline bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb) {
+  std::vector<unsigned char> file = encodePng(width, height, rgb);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
