@@ -14,6 +14,8 @@ cases=(
   'Server=KwTest.UnregisteredServer|nothing|an unregistered server class ends each attempt as error 4, silently'
   'Station=ErrMessageLib.ErrMessage|nothing|a station class without Start (unknown name) ends the attempt as error 4, silently'
   'GlobalObject=HmiLanguageLib.HmiLangSelect\r\nServer=KwTest.UnregisteredServer|^438	|a global object without ReadValue and WriteValue is reported as error 438'
+  "GlobalObject=No.Such.Global\\r\\nServer=KwTest.UnregisteredServer|	cannot create 'No.Such.Global' (\\[Components\\] GlobalObject): |a global object that cannot be created is reported with its ProgID and key"
+  'GlobalObject={00000000-1111-2222-3333-444444444444}\r\nServer=KwTest.UnregisteredServer|	cannot create .{00000000-1111-2222-3333-444444444444}. (\[Components\] GlobalObject): |  and one named by an unregistered class identifier with that identifier'
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r entries reported what <<<"$row"

@@ -1,7 +1,8 @@
 // The control as COM sees it, without a container: its registered type
 // library (kinds, flags, members, argument types and kinds, dispatch
 // identifiers), creation by ProgID, the interfaces a container asks for,
-// the picture through IViewObject::Draw, and unloading when idle.
+// the picture through IViewObject::Draw, the extent saved and loaded, the
+// verbs listed, and unloading when idle.
 #include <windows.h>
 #include <cguid.h>
 #include <ocidl.h>
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check.h"
@@ -339,6 +341,150 @@ void checkObject() {
   VariantClear(&text);
 }
 
+// A property bag of the container's, one variant per name.
+class Bag final : public IPropertyBag {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (iid != IID_IUnknown && iid != IID_IPropertyBag) return *object = nullptr, E_NOINTERFACE;
+    *object = this;
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
+    for (auto& entry : entries) {
+      if (entry.first == name) return VariantCopy(value, &entry.second);
+    }
+    return E_INVALIDARG;
+  }
+  HRESULT STDMETHODCALLTYPE Write(LPCOLESTR name, VARIANT* value) override {
+    entries.emplace_back(name, VARIANT{});
+    VariantInit(&entries.back().second);
+    return VariantCopy(&entries.back().second, value);
+  }
+  ~Bag() {
+    for (auto& entry : entries) VariantClear(&entry.second);
+  }
+  std::vector<std::pair<std::wstring, VARIANT>> entries;
+};
+
+ComPtr<IOleObject> newControl() {
+  ComPtr<IOleObject> object;
+  CLSID clsid{};
+  if (SUCCEEDED(CLSIDFromProgID(L"KW_OCR.OCR", &clsid)))
+    CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&object));
+  return object;
+}
+
+SIZEL extentOf(IOleObject* object) {
+  SIZEL size{};
+  object->GetExtent(DVASPECT_CONTENT, &size);
+  return size;
+}
+
+// The extent a container set comes back from a save by either interface;
+// a stream of the build that kept no extent (empty) loads as new.
+void checkExtentPersistence() {
+  ComPtr<IOleObject> first = newControl();
+  ComPtr<IPersistStreamInit> stream;
+  if (!checks.check(first && SUCCEEDED(first.As(&stream)), "a control to save")) return;
+  stream->InitNew();
+  SIZEL initial = extentOf(first.Get());
+  for (SIZEL bad : {SIZEL{0, 1000}, SIZEL{1000, -5}}) {
+    HRESULT hr = first->SetExtent(DVASPECT_CONTENT, &bad);
+    checks.check(hr == E_INVALIDARG && extentOf(first.Get()).cx == initial.cx,
+                 format("SetExtent(%ld, %ld) is refused with E_INVALIDARG", bad.cx, bad.cy), format("0x%08lx", hr));
+  }
+  SIZEL size{12345, 2345};
+  first->SetExtent(DVASPECT_CONTENT, &size);
+  checks.check(stream->IsDirty() == S_OK, "a new extent makes the control dirty");
+  ComPtr<IStream> saved;
+  CreateStreamOnHGlobal(nullptr, TRUE, &saved);
+  HRESULT hr = stream->Save(saved.Get(), TRUE);
+  ULARGE_INTEGER max{};
+  stream->GetSizeMax(&max);
+  STATSTG stat{};
+  saved->Stat(&stat, STATFLAG_NONAME);
+  checks.check(SUCCEEDED(hr) && stream->IsDirty() == S_FALSE && stat.cbSize.QuadPart == max.QuadPart &&
+                   max.QuadPart > 0 && max.QuadPart <= 64,
+               "IPersistStreamInit::Save writes a small stream and clears the dirty flag",
+               format("0x%08lx, %lu bytes of at most %lu", hr, static_cast<unsigned long>(stat.cbSize.QuadPart),
+                      static_cast<unsigned long>(max.QuadPart)));
+  Bag bag;
+  ComPtr<IPersistPropertyBag> bagged;
+  first.As(&bagged);
+  hr = bagged ? bagged->Save(&bag, TRUE, TRUE) : E_NOINTERFACE;
+  checks.check(SUCCEEDED(hr) && !bag.entries.empty(), "IPersistPropertyBag::Save writes the extent",
+               format("0x%08lx", hr));
+
+  ComPtr<IOleObject> second = newControl();
+  ComPtr<IPersistStreamInit> secondStream;
+  if (!second || FAILED(second.As(&secondStream))) return;
+  LARGE_INTEGER start{};
+  saved->Seek(start, STREAM_SEEK_SET, nullptr);
+  hr = secondStream->Load(saved.Get());
+  SIZEL loaded = extentOf(second.Get());
+  checks.check(SUCCEEDED(hr) && loaded.cx == size.cx && loaded.cy == size.cy,
+               "a new control loads that extent from the stream", format("0x%08lx, %ld x %ld", hr, loaded.cx, loaded.cy));
+
+  ComPtr<IOleObject> third = newControl();
+  ComPtr<IPersistPropertyBag> thirdBag;
+  if (!third || FAILED(third.As(&thirdBag))) return;
+  hr = thirdBag->Load(&bag, nullptr);
+  loaded = extentOf(third.Get());
+  checks.check(SUCCEEDED(hr) && loaded.cx == size.cx && loaded.cy == size.cy,
+               "and from the property bag", format("0x%08lx, %ld x %ld", hr, loaded.cx, loaded.cy));
+
+  ComPtr<IOleObject> fourth = newControl();
+  ComPtr<IPersistStreamInit> fourthStream;
+  ComPtr<IStream> empty;
+  CreateStreamOnHGlobal(nullptr, TRUE, &empty);
+  if (!fourth || FAILED(fourth.As(&fourthStream))) return;
+  hr = fourthStream->Load(empty.Get());
+  loaded = extentOf(fourth.Get());
+  Bag emptyBag;
+  ComPtr<IPersistPropertyBag> fourthBag;
+  fourth.As(&fourthBag);
+  HRESULT bagHr = fourthBag ? fourthBag->Load(&emptyBag, nullptr) : E_NOINTERFACE;
+  checks.check(hr == S_OK && bagHr == S_OK && loaded.cx == initial.cx && loaded.cy == initial.cy,
+               "an empty stream and an empty bag (saved by the build that kept no extent) load as new",
+               format("0x%08lx, 0x%08lx, %ld x %ld", hr, bagHr, loaded.cx, loaded.cy));
+  for (auto* object : {first.Get(), second.Get(), third.Get(), fourth.Get()}) object->Close(OLECLOSE_NOSAVE);
+}
+
+// EnumVerbs lists the verbs DoVerb carries out.
+void checkVerbs() {
+  ComPtr<IOleObject> object = newControl();
+  if (!checks.check(object != nullptr, "a control for its verbs")) return;
+  ComPtr<IEnumOLEVERB> verbs;
+  HRESULT hr = object->EnumVerbs(&verbs);
+  std::vector<LONG> listed;
+  OLEVERB verb{};
+  ULONG fetched = 0;
+  while (verbs && verbs->Next(1, &verb, &fetched) == S_OK && fetched == 1 && listed.size() < 20) {
+    listed.push_back(verb.lVerb);
+    CoTaskMemFree(verb.lpszVerbName);
+  }
+  std::vector<LONG> expected{OLEIVERB_PRIMARY, OLEIVERB_SHOW, OLEIVERB_INPLACEACTIVATE, OLEIVERB_UIACTIVATE,
+                             OLEIVERB_HIDE};
+  std::string got;
+  for (LONG v : listed) got += format("%ld ", v);
+  checks.check(SUCCEEDED(hr) && listed == expected,
+               "EnumVerbs lists primary, show, in-place activate, UI activate and hide", format("0x%08lx: ", hr) + got);
+  ComPtr<IEnumOLEVERB> copy;
+  if (verbs) {
+    verbs->Reset();
+    verbs->Skip(3);
+    verbs->Clone(&copy);
+  }
+  fetched = 0;
+  hr = copy ? copy->Next(1, &verb, &fetched) : E_NOINTERFACE;
+  if (fetched) CoTaskMemFree(verb.lpszVerbName);
+  checks.check(hr == S_OK && fetched == 1 && verb.lVerb == OLEIVERB_UIACTIVATE,
+               "a clone goes on where its original stands (Skip, Reset)", format("0x%08lx", hr));
+  object->Close(OLECLOSE_NOSAVE);
+}
+
 void checkUnload() {
   HMODULE module = GetModuleHandleW(L"KW_OCR.ocx");
   auto canUnload = module ? reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, "DllCanUnloadNow")) : nullptr;
@@ -351,6 +497,8 @@ int wmain() {
   checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
   checkTypeLibrary();
   checkObject();
+  checkExtentPersistence();
+  checkVerbs();
   checkUnload();
   OleUninitialize();
   return checks.exitCode();

@@ -17,7 +17,13 @@ check "the usual variable server is unregistered" unregister VSXServer.dll
 check "the usual language kit is unregistered" unregister HmiLanguage.dll
 check "the other variable server is registered" register VSXServerAlt.dll
 check "the other language kit is registered" register HmiLanguageAlt.dll
-printf '[Components]\r\nGlobalObject=PlantVars.VSXGlobal\r\nServer=PlantVars.VSXServer\r\nStation=PlantVars.VSXStation\r\nDataAccess=PlantVars.VSXDataAccess\r\nLanguageSelector=PlantTexts.HmiLangSelect\r\n' >"$ini"
+# Two of them by class identifier, with blanks around.
+class_of() { reg_view "$KW_BITS" query "HKCR\\$1\\CLSID" /ve 2>/dev/null | grep -o '{[^}]*}'; }
+global_class=$(class_of PlantVars.VSXGlobal)
+access_class=$(class_of PlantVars.VSXDataAccess)
+check "the other set's global object and data access have class identifiers" test -n "$global_class" -a -n "$access_class"
+printf '[Components]\r\nGlobalObject= %s \r\nServer=PlantVars.VSXServer\r\nStation=PlantVars.VSXStation\r\nDataAccess=%s\r\nLanguageSelector=PlantTexts.HmiLangSelect\r\n' \
+  "$global_class" "$access_class" >"$ini"
 
 "$WINE" "$(winpath "$BIN/host_test.exe")" --global PlantVars.VSXGlobal --selector PlantTexts.HmiLangSelect
 rc=$?

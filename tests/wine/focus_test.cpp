@@ -322,6 +322,23 @@ void activationVerbs() {
                "OLEIVERB_HIDE UI-deactivates the control and hides it", format("0x%08lx, ", hr) + counts(log));
 }
 
+// A container that lets go of a UI-active control without Close still
+// hears that the activation ended.
+void releasedWhileUiActive() {
+  OleContainer c;
+  HRESULT hr = c.create(L"KW_OCR.OCR", OleContainer::Options{});
+  if (!checks.check(SUCCEEDED(hr) && c.controlWindow() && c.log().onUIActivate == 1, "a UI-active control",
+                    format("0x%08lx", hr)))
+    return;
+  const OleContainer::Log& log = c.log();
+  int deactivated = log.onInPlaceDeactivate;
+  int uiDeactivated = log.onUIDeactivate;
+  c.releaseReferences();
+  c.pumpFor(30);
+  checks.check(log.onUIDeactivate == uiDeactivated + 1 && log.onInPlaceDeactivate == deactivated + 1,
+               "released while UI-active without Close: OnUIDeactivate and OnInPlaceDeactivate", counts(log));
+}
+
 }  // namespace
 
 // A label whose text length is answered as 2^31-1: the 32-bit control's
@@ -359,6 +376,7 @@ int wmain() {
       return checks.exitCode();
     keyboardInAUiActiveControl(station);
     activationVerbs();
+    releasedWhileUiActive();
     failingPaint();
   }
   OleUninitialize();

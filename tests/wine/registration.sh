@@ -39,6 +39,36 @@ check "registering and unregistering leaves no key behind, and the other build's
 # The other tests need the servers registered.
 for s in $SERVERS; do check "regsvr32 registers $s again" register "$s"; done
 
+# A second copy of the build, registered after this one, serves the classes:
+# unregistering this copy leaves them to it; unregistering the second
+# copy then takes them away.
+copy="$KW_WINE_ROOT/copy$KW_BITS"
+rm -rf "$copy"
+mkdir -p "$copy"
+for s in $SERVERS; do cp "$BIN/$s" "$copy/"; done
+copy_servers() { local s; for s in $SERVERS; do regsvr32 "$@" "$(winpath "$copy/$s")" || return 1; done; }
+check "the second copy registers" copy_servers /s
+for s in $SERVERS; do check "regsvr32 /u of the first copy's $s answers success" unregister "$s"; done
+# One class of each DLL, the type libraries and the ProgIDs, all the second copy's.
+for entry in KW_OCR.ocx:4C475CBD-F9B2-4A15-BBCF-31A55A55E73A:28BC0AFF-9E57-4CAF-82FD-210003285A4A:KW_OCR.OCR \
+  VSXServer.dll:AB335D06-CFBD-41D8-B891-4DE5E79637F6::VSXServerLib.VSXGlobal \
+  HmiLanguage.dll:::HmiLanguageLib.HmiLangSelect ErrMessage.dll:::ErrMessageLib.ErrMessage; do
+  IFS=: read -r file class lib progid <<<"$entry"
+  if [ -n "$class" ]; then class="{$class}"; else
+    class=$(reg_view "$KW_BITS" query "HKCR\\$progid\\CLSID" /ve 2>/dev/null | grep -o '{[^}]*}')
+  fi
+  check "  the class of $progid still names the second copy's $file" \
+    has "HKCR\\CLSID\\$class\\InprocServer32" "" "$(winpath "$copy/$file")"
+  check "  the ProgID $progid is still there" has "HKCR\\$progid\\CLSID" "" "$class"
+  [ -n "$lib" ] && check "  the type library's win$KW_BITS key still names the second copy" \
+    has "HKCR\\TypeLib\\{$lib}\\1.0\\0\\win$KW_BITS" "" "$(winpath "$copy/$file")"
+done
+check "the second copy unregisters" copy_servers /u /s
+check "  and leaves the classes branches as before this build was registered" \
+  eval 'export_classes "$work/copy-after" && same_classes "$KW_WINE_ROOT/registration/pristine$KW_BITS" "$work/copy-after" "$work"'
+for s in $SERVERS; do check "regsvr32 registers $s again" register "$s"; done
+rm -rf "$copy"
+
 # A ProgID of the stand-in that another class now holds (an installed
 # peer's; here the class of VSXServerAlt.dll's global object): unregistering
 # the stand-in leaves it as the peer wrote it, and registering it again does

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "com/create.h"
+#include "outside/com_error.h"
 #include "outside/text.h"
 
 namespace kw::win {
@@ -24,10 +25,18 @@ class AdapterSite {
   virtual IUnknown* lifeline() = 0;
 };
 
-// CreateObject of the class that key names, asked for IDispatch only.
+// CreateObject of the class that key names, asked for IDispatch only. A
+// failure names the class and the key, so that the report says which entry
+// to mend.
 inline Microsoft::WRL::ComPtr<IDispatch> createComponent(AdapterSite& site, const char16_t* key,
                                                          const wchar_t* builtIn) {
-  return createByProgId<IDispatch>(site.progId(key, builtIn).c_str());
+  std::wstring name = site.progId(key, builtIn);
+  try {
+    return createByProgId<IDispatch>(name.c_str());
+  } catch (const ComError& error) {
+    String named = u"cannot create '" + String(name.begin(), name.end()) + u"' ([Components] " + key + u"): ";
+    throw ComError(error.number(), named + error.description(), error.source());
+  }
 }
 
 }  // namespace kw::win

@@ -7,7 +7,7 @@ namespace kw::win {
 void createByProgId(const wchar_t* progId, REFIID iid, void** object) {
   *object = nullptr;
   CLSID clsid;
-  check(CLSIDFromProgID(progId, &clsid));
+  check(progId[0] == L'{' ? CLSIDFromString(progId, &clsid) : CLSIDFromProgID(progId, &clsid));
   check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, iid, object));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Creation of an outside object by its ProgID, as CreateObject does it.
+// Creation of an outside object by its ProgID, as CreateObject does it, or
+// by its class identifier in braces.
 #include <windows.h>
 #include <objbase.h>
 
@@ -7,7 +8,8 @@
 
 namespace kw::win {
 
-// Throws ComError when the class is unknown or cannot give iid.
+// Throws ComError when the class is unknown or cannot give iid. A name in
+// braces is a class identifier, anything else a ProgID.
 void createByProgId(const wchar_t* progId, REFIID iid, void** object);
 
 template <class T>

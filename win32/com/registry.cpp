@@ -97,6 +97,48 @@ std::wstring defaultValue(HKEY root, const std::wstring& key) {
   return text;
 }
 
+// A file name as the system resolves it: variables expanded, relative parts
+// and short names made long. Unchanged where the file is gone.
+std::wstring canonicalPath(std::wstring path) {
+  // RegisterTypeLib writes the file name in its long form, \\?\C:\...
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    path = L"\\\\" + path.substr(8);
+  else if (path.rfind(L"\\\\?\\", 0) == 0)
+    path = path.substr(4);
+  std::wstring expanded = path;
+  DWORD size = ExpandEnvironmentStringsW(path.c_str(), nullptr, 0);
+  if (size > 0) {
+    expanded.assign(size, L'\0');
+    ExpandEnvironmentStringsW(path.c_str(), expanded.data(), size);
+    expanded.resize(wcsnlen(expanded.c_str(), expanded.size()));
+  }
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(expanded.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.assign(length, L'\0');
+    length = GetFullPathNameW(expanded.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return expanded;
+  full.resize(length);
+  std::wstring longName(MAX_PATH, L'\0');
+  length = GetLongPathNameW(full.c_str(), longName.data(), static_cast<DWORD>(longName.size()));
+  if (length >= longName.size()) {
+    longName.assign(length, L'\0');
+    length = GetLongPathNameW(full.c_str(), longName.data(), static_cast<DWORD>(longName.size()));
+  }
+  if (length == 0 || length >= longName.size()) return full;
+  longName.resize(length);
+  return longName;
+}
+
+// Whether a registered file name is this module's file. An empty name (a
+// registration broken off before the file was written) counts as ours.
+bool namesThisModule(const std::wstring& registered) {
+  if (registered.empty()) return true;
+  return CompareStringOrdinal(canonicalPath(registered).c_str(), -1, canonicalPath(modulePath()).c_str(), -1, TRUE) ==
+         CSTR_EQUAL;
+}
+
 // Whom an existing ProgID key gives its class to.
 enum class Claim { none, ours, other };
 
@@ -233,6 +275,7 @@ HRESULT writeUserTypeLibrary(ITypeLib* library, const TLIBATTR* attr) {
 
 HRESULT removeUserTypeLibrary(ITypeLib* library, const TLIBATTR* attr) {
   Classes classes = classesOf(RegistrationScope::user);
+  if (!namesThisModule(registeredPath(classes, attr, platformName(attr->syskind)))) return S_OK;
   LONG rc = removeTree(classes, platformKey(attr, platformName(attr->syskind)));
   // The other build, registered for the user too, keeps the library.
   if (!registeredPath(classes, attr, otherPlatformName(attr->syskind)).empty()) return S_OK;
@@ -297,6 +340,9 @@ HRESULT registerClass(const ClassRegistration& entry, RegistrationScope scope) {
 HRESULT unregisterClass(const ClassRegistration& entry, RegistrationScope scope) {
   Classes classes = classesOf(scope);
   std::wstring clsid = guidText(*entry.clsid);
+  // Another copy of this file, registered later, serves the class now: its
+  // registration is not ours to take.
+  if (!namesThisModule(defaultValue(classes.root, classes(L"CLSID\\" + clsid + L"\\InprocServer32")))) return S_OK;
   LONG rc = removeTree(classes, L"CLSID\\" + clsid);
   // Only a ProgID that names this class is ours. The 32-bit and the 64-bit
   // registry view share the ProgID keys: they go with the last build that
@@ -321,6 +367,8 @@ HRESULT registerTypeLibrary(RegistrationScope scope) {
 HRESULT unregisterTypeLibrary(RegistrationScope scope) {
   if (scope == RegistrationScope::user) return withOwnLibrary(removeUserTypeLibrary);
   return withOwnLibrary([](ITypeLib*, const TLIBATTR* attr) {
+    if (!namesThisModule(registeredPath(classesOf(RegistrationScope::machine), attr, platformName(attr->syskind))))
+      return S_OK;
     HRESULT hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
     // Not registered is no error of an unregistration.
     if (hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_CANTLOADLIBRARY) hr = S_OK;

@@ -28,7 +28,9 @@ enum class RegistrationScope { machine, user };
 // removed.
 HRESULT registerClass(const ClassRegistration& entry, RegistrationScope scope = RegistrationScope::machine);
 // Removes every key that registerClass writes, the ProgID only while it
-// names this class; missing keys are no error.
+// names this class; missing keys are no error. A class whose
+// InprocServer32 names another file (a second copy registered later) is
+// left as it is, and so is a type library whose key names another file.
 HRESULT unregisterClass(const ClassRegistration& entry, RegistrationScope scope = RegistrationScope::machine);
 
 // The type library embedded in this module (resource TYPELIB 1).

@@ -139,14 +139,14 @@ bool writeAll(HANDLE file, const std::string& bytes) {
 }  // namespace
 
 bool Win32Host::appendFile(const String& path, const std::string& bytes) {
-  Handle file(CreateFileA(toAnsi(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  Handle file(CreateFileW(wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   return file.valid() && writeAll(file.get(), bytes);
 }
 
 std::int64_t Win32Host::fileLength(const String& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(toAnsi(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
   return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
@@ -154,7 +154,7 @@ std::int64_t Win32Host::fileLength(const String& path) {
 std::optional<std::string> Win32Host::readFile(const String& path) { return readFileFrom(path, 0); }
 
 std::optional<std::string> Win32Host::readFileFrom(const String& path, std::int64_t offset) {
-  Handle file(CreateFileA(toAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  Handle file(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid() || offset < 0) return std::nullopt;
   LARGE_INTEGER at;
@@ -176,20 +176,20 @@ std::optional<std::string> Win32Host::readFileFrom(const String& path, std::int6
 }
 
 bool Win32Host::writeFile(const String& path, const std::string& bytes) {
-  Handle file(CreateFileA(toAnsi(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  Handle file(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   return file.valid() && writeAll(file.get(), bytes);
 }
 
 bool Win32Host::replaceFile(const String& from, const String& to) {
-  return MoveFileExA(toAnsi(from).c_str(), toAnsi(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
          0;
 }
 
-bool Win32Host::removeFile(const String& path) { return DeleteFileA(toAnsi(path).c_str()) != 0; }
+bool Win32Host::removeFile(const String& path) { return DeleteFileW(wide(path).c_str()) != 0; }
 
 bool Win32Host::fileExists(const String& path) {
-  DWORD attributes = GetFileAttributesA(toAnsi(path).c_str());
+  DWORD attributes = GetFileAttributesW(wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -224,12 +224,12 @@ std::unique_ptr<IProcess> Win32Host::startProcess(const CommandLine& command) {
   // The program is named apart from the line, so that a blank in its path
   // cannot make CreateProcess start another file; the editor inherits none
   // of the host's handles.
-  std::string program = toAnsi(command.program);
-  std::string line = toAnsi(command.toWindowsCommandLine());
-  STARTUPINFOA startup{};
+  std::wstring program = wide(command.program);
+  std::wstring line = wide(command.toWindowsCommandLine());
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
                       &startup, &info))
     return nullptr;
   return std::make_unique<Win32Process>(info);
@@ -251,12 +251,9 @@ String Win32Host::textEditor() {
 
 namespace {
 
-// The DLL's file name as the ANSI functions give it.
-String moduleFileName() {
-  char buffer[MAX_PATH * 2] = {};
-  DWORD length = GetModuleFileNameA(moduleInstance(), buffer, sizeof buffer);
-  return fromAnsi(std::string(buffer, length));
-}
+// The DLL's file name, through the wide call: a folder name outside the
+// ANSI code page would come back from the ANSI one with its letters lost.
+String moduleFileName() { return fromWide(modulePath()); }
 
 }  // namespace
 

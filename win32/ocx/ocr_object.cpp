@@ -46,6 +46,9 @@ OcrObject::OcrObject()
 }
 
 OcrObject::~OcrObject() {
+  // A container that lets go without Close still hears that the
+  // activation ended (Release keeps a reference meanwhile).
+  deactivateInPlace();
   host_.setKeyboardFilter(nullptr);
   control_->surface.setChangeHandler(nullptr);
   kit_.setLanguageObserver(nullptr);

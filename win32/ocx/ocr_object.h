@@ -72,6 +72,9 @@ class OcrObject final : private AdapterSite {
   // The size the container gives the control, in HIMETRIC (0.01 mm).
   SIZEL extent() const { return extent_; }
   void setExtent(const SIZEL& himetric);
+  // Whether the extent changed since it was last saved or loaded.
+  bool extentDirty() const { return extentDirty_; }
+  void setExtentDirty(bool dirty) { extentDirty_ = dirty; }
 
   // Advise sinks of IOleObject and IViewObject.
   HRESULT oleAdvise(IAdviseSink* sink, DWORD* connection);
@@ -136,6 +139,7 @@ class OcrObject final : private AdapterSite {
   DWORD viewFlags_ = 0;
   SIZEL extent_;
   bool closing_ = false;
+  bool extentDirty_ = false;
   // The texts of the design-time keys in the kit's present language.
   std::map<String, String> keyTexts_;
 

@@ -2,6 +2,12 @@
 // extent and the advise sinks of the container.
 #include "ocx/ocr_object.h"
 
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+#include "com/module.h"
+
 namespace kw::win {
 
 HRESULT OleObject::SetClientSite(IOleClientSite* site) {
@@ -60,7 +66,90 @@ HRESULT OleObject::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND par
   }
 }
 
-HRESULT OleObject::EnumVerbs(IEnumOLEVERB** verbs) { return OleRegEnumVerbs(CLSID_OCR, verbs); }
+namespace {
+
+// The verbs DoVerb carries out, for a container that lists them.
+struct VerbEntry {
+  LONG verb;
+  const wchar_t* name;
+  DWORD attributes;
+};
+constexpr VerbEntry kVerbs[] = {{OLEIVERB_PRIMARY, L"&Activate", OLEVERBATTRIB_ONCONTAINERMENU},
+                                {OLEIVERB_SHOW, L"Show", 0},
+                                {OLEIVERB_INPLACEACTIVATE, L"Activate in place", 0},
+                                {OLEIVERB_UIACTIVATE, L"Activate for input", 0},
+                                {OLEIVERB_HIDE, L"Hide", 0}};
+constexpr ULONG kVerbCount = sizeof kVerbs / sizeof kVerbs[0];
+
+class VerbEnumerator final : public IEnumOLEVERB {
+ public:
+  explicit VerbEnumerator(ULONG position = 0) : position_(position) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IEnumOLEVERB) {
+      *object = static_cast<IEnumOLEVERB*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG refs = InterlockedDecrement(&refs_);
+    if (refs == 0) delete this;
+    return refs;
+  }
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, OLEVERB* verbs, ULONG* fetched) override {
+    if (!verbs || (count > 1 && !fetched)) return E_POINTER;
+    ULONG done = 0;
+    for (; done < count && position_ < kVerbCount; ++done, ++position_) {
+      const VerbEntry& entry = kVerbs[position_];
+      std::size_t bytes = (wcslen(entry.name) + 1) * sizeof(wchar_t);
+      // The caller frees each name with CoTaskMemFree.
+      auto* name = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+      if (!name) {
+        for (ULONG i = 0; i < done; ++i) CoTaskMemFree(verbs[i].lpszVerbName);
+        if (fetched) *fetched = 0;
+        return E_OUTOFMEMORY;
+      }
+      memcpy(name, entry.name, bytes);
+      verbs[done] = OLEVERB{entry.verb, name, 0, entry.attributes};
+    }
+    if (fetched) *fetched = done;
+    return done == count ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+    ULONG left = kVerbCount - position_;
+    position_ += count < left ? count : left;
+    return count <= left ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Reset() override {
+    position_ = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IEnumOLEVERB** copy) override {
+    if (!copy) return E_POINTER;
+    *copy = new (std::nothrow) VerbEnumerator(position_);
+    return *copy ? S_OK : E_OUTOFMEMORY;
+  }
+
+ private:
+  ModuleReference module_;
+  LONG refs_ = 1;
+  ULONG position_;
+};
+
+}  // namespace
+
+HRESULT OleObject::EnumVerbs(IEnumOLEVERB** verbs) {
+  if (!verbs) return E_POINTER;
+  // Verb keys registered for the class take precedence; the control
+  // registers none.
+  if (OleRegEnumVerbs(CLSID_OCR, verbs) == S_OK) return S_OK;
+  *verbs = new (std::nothrow) VerbEnumerator();
+  return *verbs ? S_OK : E_OUTOFMEMORY;
+}
 
 HRESULT OleObject::Update() { return S_OK; }
 
@@ -77,7 +166,9 @@ HRESULT OleObject::GetUserType(DWORD form, LPOLESTR* type) { return OleRegGetUse
 HRESULT OleObject::SetExtent(DWORD aspect, SIZEL* size) {
   if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
   if (!size) return E_POINTER;
+  if (size->cx <= 0 || size->cy <= 0) return E_INVALIDARG;
   owner_.setExtent(*size);
+  owner_.setExtentDirty(true);
   return S_OK;
 }
 

@@ -1,0 +1,108 @@
+// The control installed in a folder whose name has letters outside the ANSI
+// code page, C:\Werk Ω Łódź\KW OCR: it finds its KW_OCR.ini there (section
+// General: the log level; section Components: a global object's class that
+// cannot be created, reported by name), writes its log there, and the INI it
+// writes stays in the ANSI code page, other bytes of it untouched.
+#include <windows.h>
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <string>
+
+#include "check.h"
+#include "dispatch.h"
+#include "files.h"
+#include "surface/control_ids.h"
+#include "testhost/ole_container.h"
+
+using kwtest::format;
+using kwtest::narrow;
+using kwtest::OleContainer;
+using kwtest::windowText;
+
+namespace {
+
+kwtest::Checks checks;
+
+const wchar_t kParent[] = L"C:\\Werk \u03A9 \u0141\u00F3d\u017A";
+const wchar_t kFolder[] = L"C:\\Werk \u03A9 \u0141\u00F3d\u017A\\KW OCR";
+
+bool writeBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+  CloseHandle(file);
+  return ok;
+}
+
+// DllRegisterServer or DllUnregisterServer of the copy, which stays loaded
+// for the process: COM then uses this very module.
+HRESULT selfRegister(const std::wstring& file, const char* entry) {
+  HMODULE module = LoadLibraryW(file.c_str());
+  if (!module) return HRESULT_FROM_WIN32(GetLastError());
+  auto function = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, entry));
+  return function ? function() : E_NOTIMPL;
+}
+
+void controlInTheFolder() {
+  const std::wstring folder = kFolder;
+  const std::wstring ocx = folder + L"\\KW_OCR.ocx";
+  const std::wstring ini = folder + L"\\KW_OCR.ini";
+  CreateDirectoryW(kParent, nullptr);
+  CreateDirectoryW(kFolder, nullptr);
+  if (!checks.check(CopyFileW((kwtest::programFolder() + L"\\KW_OCR.ocx").c_str(), ocx.c_str(), FALSE) != FALSE,
+                    "KW_OCR.ocx is copied into C:\\Werk \xCE\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA\\KW OCR"))
+    return;
+  // In the ANSI code page, as an editor on the panel writes it: "Größe" in cp1252.
+  const std::string remark = "; Gr\xF6\xDF" "e der Anzeige\r\n";
+  checks.check(writeBytes(ini, "[General]\r\nLogfileLevel=1\r\n" + remark +
+                                   "[Components]\r\nGlobalObject=No.Such.Global\r\n"),
+               "a KW_OCR.ini is written beside it");
+  const std::wstring reports = kwtest::programFolder() + L"\\ErrMessage.log";
+  DeleteFileW(reports.c_str());
+  HRESULT hr = selfRegister(ocx, "DllRegisterServer");
+  if (!checks.check(SUCCEEDED(hr), "the copy registers", format("0x%08lx", hr))) return;
+  {
+    OleContainer c;
+    hr = c.create(L"KW_OCR.OCR", {});
+    if (checks.check(SUCCEEDED(hr) && c.controlWindow(), "the container creates the copy", format("0x%08lx", hr))) {
+      short number = 7, current = 1;
+      BSTR name = SysAllocString(L"Pack");
+      hr = kwtest::callInit(c.dispatch(), number, current, name);
+      SysFreeString(name);
+      checks.check(SUCCEEDED(hr), "Init(7, 1, \"Pack\")", format("0x%08lx", hr));
+      c.pumpFor(300);
+      HWND level = GetDlgItem(c.controlWindow(), kw::win::ids::kCommandLevel);
+      checks.check(windowText(level) == L"1", "[General] is read: the level button shows LogfileLevel 1",
+                   narrow(windowText(level)));
+      std::string log = kwtest::readFile(folder + L"\\OCR-Pack_7.log");
+      checks.check(log.find("START") != std::string::npos, "the log is written beside the control",
+                   format("%zu bytes", log.size()));
+      std::string reported = kwtest::readFile(reports);
+      checks.check(reported.find("cannot create 'No.Such.Global' ([Components] GlobalObject)") != std::string::npos,
+                   "[Components] is read: the global object's class is reported by name", reported.substr(0, 200));
+      SendMessageW(level, BM_CLICK, 0, 0);
+      std::string bytes = kwtest::readFile(ini);
+      bool ansi = bytes.find('\0') == std::string::npos && bytes.rfind("\xEF\xBB\xBF", 0) != 0 &&
+                  bytes.rfind("\xFF\xFE", 0) != 0;
+      checks.check(bytes.find("LogfileLevel=2") != std::string::npos && ansi && bytes.find(remark) != std::string::npos,
+                   "the level the control writes lands in the INI, which stays in the ANSI code page, "
+                   "its other bytes as they were",
+                   format("%zu bytes", bytes.size()));
+      kwtest::callTerminate(c.dispatch());
+    }
+    c.close();
+  }
+  hr = selfRegister(ocx, "DllUnregisterServer");
+  checks.check(SUCCEEDED(hr), "the copy unregisters", format("0x%08lx", hr));
+}
+
+}  // namespace
+
+int wmain() {
+  checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
+  controlInTheFolder();
+  OleUninitialize();
+  return checks.exitCode();
+}
