@@ -48,6 +48,7 @@ Var inUse
 ; plain). A new file of the setup is one line here.
 !macro ForEachFile OP BITS FOLDER DIR
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control reg "KW_OCR.ocx"
+  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "kw_testhost.exe"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "VSXServer.dll"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "HmiLanguage.dll"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "ErrMessage.dll"
@@ -177,11 +178,38 @@ Var inUse
   ${EndIf}
 !macroend
 
+; The Start-menu entries, for all users. The test host of the system's
+; bitness is the plain entry; a 32-bit in-process peer needs the 32-bit one.
+!define STARTMENU "$SMPROGRAMS\KW_OCR"
+!macro Shortcuts DIR
+  SetShellVarContext all
+  CreateDirectory "${STARTMENU}"
+  ${If} ${RunningX64}
+    SetOutPath "${DIR}\x64"
+    CreateShortCut "${STARTMENU}\KW_OCR test host.lnk" "${DIR}\x64\kw_testhost.exe"
+    SetOutPath "${DIR}\x86"
+    CreateShortCut "${STARTMENU}\KW_OCR test host (32-bit).lnk" "${DIR}\x86\kw_testhost.exe"
+  ${Else}
+    SetOutPath "${DIR}\x86"
+    CreateShortCut "${STARTMENU}\KW_OCR test host.lnk" "${DIR}\x86\kw_testhost.exe"
+  ${EndIf}
+  SetShellVarContext current
+!macroend
+
+!macro RemoveShortcuts
+  SetShellVarContext all
+  Delete "${STARTMENU}\KW_OCR test host.lnk"
+  Delete "${STARTMENU}\KW_OCR test host (32-bit).lnk"
+  RMDir "${STARTMENU}"
+  SetShellVarContext current
+!macroend
+
 ; An installation taken away, as the uninstaller does it: only the files
 ; the setup installed, by name; a KW_OCR.ini, a log or anything else
 ; written into the folders stays, and so do the folders.
 !macro RemoveInstallation DIR
   !insertmacro ForEachFolder RemoveFile "${DIR}"
+  !insertmacro RemoveShortcuts
   Delete "${DIR}\uninstall.exe"
   RMDir "${DIR}\x86"
   RMDir "${DIR}\x64"
@@ -212,6 +240,7 @@ Section "KW_OCR control" SecControl
   ${EndIf}
   !define /redef KW_COMPONENT control
   !insertmacro ForEachFolder InstallFile "$INSTDIR"
+  !insertmacro Shortcuts "$INSTDIR"
 SectionEnd
 
 Section /o "simulated peers, for trying without a plant" SecSimPeers

@@ -19,6 +19,13 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KW_OCR'
 clsid='HKCR\CLSID\{4C475CBD-F9B2-4A15-BBCF-31A55A55E73A}'
 typelib='HKCR\TypeLib\{28BC0AFF-9E57-4CAF-82FD-210003285A4A}\1.0\0'
 peers="VSXServer.dll HmiLanguage.dll ErrMessage.dll"
+programs="kw_testhost.exe"
+startmenu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/KW_OCR"
+# A shortcut's target, as the link file holds it (its path in UTF-16).
+links_to() {
+  python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); n = sys.argv[2]
+sys.exit(0 if n.encode("utf-16-le") in d or n.encode() in d else 1)' "$1" "$2"
+}
 unregister_builds() {
   local bits s
   for bits in 32 64; do
@@ -35,9 +42,12 @@ check "  and hold no key of ours" eval '! grep -qiE "KW_OCR|VSXServerLib|HmiLang
 "$WINE32" "$(winpath "$KW_SETUP_EXE")" /S /SIMPEERS
 check "the setup runs silently with /S /SIMPEERS and ends with exit code 0" test $? -eq 0
 for folder in x86 x64; do
-  for f in KW_OCR.ocx $peers; do check "installed: $folder\\$f" test -f "$target/$folder/$f"; done
+  for f in KW_OCR.ocx $programs $peers; do check "installed: $folder\\$f" test -f "$target/$folder/$f"; done
 done
 check "installed: the uninstaller" test -f "$target/uninstall.exe"
+check "the Start menu has \"KW_OCR test host\", the 64-bit one" \
+  links_to "$startmenu/KW_OCR test host.lnk" 'x64\kw_testhost.exe'
+check "  and \"KW_OCR test host (32-bit)\"" links_to "$startmenu/KW_OCR test host (32-bit).lnk" 'x86\kw_testhost.exe'
 for bits in 32 64; do
   folder=x64
   [ "$bits" = 32 ] && folder=x86
@@ -90,8 +100,9 @@ done
 check "the Add/Remove Programs entry is gone" eval '! has_in 64 "$uninstall_key"'
 check "the uninstaller is gone" test ! -e "$target/uninstall.exe"
 for folder in x86 x64; do
-  for f in KW_OCR.ocx $peers; do check "removed: $folder\\$f" test ! -e "$target/$folder/$f"; done
+  for f in KW_OCR.ocx $programs $peers; do check "removed: $folder\\$f" test ! -e "$target/$folder/$f"; done
 done
+check "the Start-menu entries are gone" test ! -e "$startmenu"
 check "the KW_OCR.ini files and the logs are still there, byte for byte" \
   sh -c "cd '$target' && md5sum --quiet -c '$work/kept.md5'"
 check "the classes branches are exported after the uninstall" export_classes "$work/after"
