@@ -48,7 +48,7 @@ Var inUse
 ; plain). A new file of the setup is one line here.
 !macro ForEachFile OP BITS FOLDER DIR
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control reg "KW_OCR.ocx"
-  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "kw_testhost.exe"
+  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "kw_testhost.exe" $1
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "VSXServer.dll"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "HmiLanguage.dll"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "ErrMessage.dll"
@@ -180,18 +180,23 @@ Var inUse
 
 ; The Start-menu entries, for all users. The test host of the system's
 ; bitness is the plain entry; a 32-bit in-process peer needs the 32-bit one.
+; With the simulated peers it makes their station ready, as a plant's is.
 !define STARTMENU "$SMPROGRAMS\KW_OCR"
 !macro Shortcuts DIR
+  StrCpy $1 ""
+  ${If} ${SectionIsSelected} ${SecSimPeers}
+    StrCpy $1 "--sim-ready"
+  ${EndIf}
   SetShellVarContext all
   CreateDirectory "${STARTMENU}"
   ${If} ${RunningX64}
     SetOutPath "${DIR}\x64"
-    CreateShortCut "${STARTMENU}\KW_OCR test host.lnk" "${DIR}\x64\kw_testhost.exe"
+    CreateShortCut "${STARTMENU}\KW_OCR test host.lnk" "${DIR}\x64\kw_testhost.exe" $1
     SetOutPath "${DIR}\x86"
-    CreateShortCut "${STARTMENU}\KW_OCR test host (32-bit).lnk" "${DIR}\x86\kw_testhost.exe"
+    CreateShortCut "${STARTMENU}\KW_OCR test host (32-bit).lnk" "${DIR}\x86\kw_testhost.exe" $1
   ${Else}
     SetOutPath "${DIR}\x86"
-    CreateShortCut "${STARTMENU}\KW_OCR test host.lnk" "${DIR}\x86\kw_testhost.exe"
+    CreateShortCut "${STARTMENU}\KW_OCR test host.lnk" "${DIR}\x86\kw_testhost.exe" $1
   ${EndIf}
   SetShellVarContext current
 !macroend
@@ -240,7 +245,6 @@ Section "KW_OCR control" SecControl
   ${EndIf}
   !define /redef KW_COMPONENT control
   !insertmacro ForEachFolder InstallFile "$INSTDIR"
-  !insertmacro Shortcuts "$INSTDIR"
 SectionEnd
 
 Section /o "simulated peers, for trying without a plant" SecSimPeers
@@ -249,6 +253,7 @@ Section /o "simulated peers, for trying without a plant" SecSimPeers
 SectionEnd
 
 Section "-uninstaller"
+  !insertmacro Shortcuts "$INSTDIR"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   !insertmacro MachineView

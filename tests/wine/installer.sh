@@ -48,6 +48,8 @@ check "installed: the uninstaller" test -f "$target/uninstall.exe"
 check "the Start menu has \"KW_OCR test host\", the 64-bit one" \
   links_to "$startmenu/KW_OCR test host.lnk" 'x64\kw_testhost.exe'
 check "  and \"KW_OCR test host (32-bit)\"" links_to "$startmenu/KW_OCR test host (32-bit).lnk" 'x86\kw_testhost.exe'
+check "  both with --sim-ready, since the simulated peers were installed" \
+  eval 'links_to "$startmenu/KW_OCR test host.lnk" --sim-ready && links_to "$startmenu/KW_OCR test host (32-bit).lnk" --sim-ready'
 for bits in 32 64; do
   folder=x64
   [ "$bits" = 32 ] && folder=x86
