@@ -48,7 +48,7 @@ Var inUse
 ; plain). A new file of the setup is one line here.
 !macro ForEachFile OP BITS FOLDER DIR
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control reg "KW_OCR.ocx"
-  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "kw_testhost.exe" $1
+  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "kw_testhost.exe"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "VSXServer.dll"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "HmiLanguage.dll"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "ErrMessage.dll"
