@@ -2,6 +2,10 @@
 
 #include <modbus/modbus.h>
 
+#ifdef _WIN32
+#include "wintool/winsock_probe.h"
+#endif
+
 #include <algorithm>
 #include <cerrno>
 
@@ -88,6 +92,10 @@ int ModbusPlc::connect() {
   if (modbus_connect(c->ctx) == -1) {
     int err = errno;
     bool slow = err == 0 || err == ETIMEDOUT || err == EINPROGRESS || elapsedMs(started) >= endpoint_.timeoutMs;
+#ifdef _WIN32
+    if (err == 0 && win::connectionRefused(endpoint_.host, endpoint_.port, endpoint_.timeoutMs))
+      linkFailed("cannot connect to " + address + ": Connection refused");
+#endif
     linkFailed("cannot connect to " + address + ": " +
                (slow ? "no answer within " + std::to_string(endpoint_.timeoutMs) + " ms" : modbus_strerror(err)));
   }
