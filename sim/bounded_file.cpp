@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "system/system.h"
+
 namespace kw {
 
 std::string sizeText(std::uint64_t bytes) {
@@ -16,20 +18,22 @@ std::string sizeText(std::uint64_t bytes) {
 std::variant<std::string, FileRefusal> readBoundedFile(const std::string& path, std::uint64_t limit) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
+  // Opening a pipe would wait for a writer, and a device may never end.
+  if (os::isDevice(path)) return FileRefusal{"is not a regular file"};
+  const fs::path file = os::fsPath(path);
+  const fs::file_status status = fs::status(file, ec);
   if (ec || !fs::exists(status)) {
     const std::string why = ec && ec != std::errc::no_such_file_or_directory ? ec.message() : "no such file";
     return FileRefusal{"cannot be read (" + why + ")"};
   }
   if (fs::is_directory(status)) return FileRefusal{"is a folder"};
-  // Opening a pipe would wait for a writer, and a device may never end.
   if (!fs::is_regular_file(status)) return FileRefusal{"is not a regular file"};
-  const std::uintmax_t size = fs::file_size(path, ec);
+  const std::uintmax_t size = fs::file_size(file, ec);
   const std::string tooLarge = "is larger than " + sizeText(limit);
   if (!ec && size > limit) return FileRefusal{tooLarge};
 
   errno = 0;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
     const int e = errno;
     return FileRefusal{"cannot be read" + (e ? " (" + std::string(std::strerror(e)) + ")" : std::string())};
