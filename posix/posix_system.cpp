@@ -111,11 +111,6 @@ bool replace(const std::string& from, const std::string& to) { return posixRepla
 bool remove(const std::string& path) { return posixRemove(path); }
 bool exists(const std::string& path) { return posixExists(path); }
 
-bool isDevice(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
 std::int64_t changeTime(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;

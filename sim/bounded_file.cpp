@@ -6,6 +6,9 @@
 #include <fstream>
 
 #include "system/system.h"
+#ifdef KW_WINDOWS_TOOL
+#include "wintool/devices.h"
+#endif
 
 namespace kw {
 
@@ -18,8 +21,10 @@ std::string sizeText(std::uint64_t bytes) {
 std::variant<std::string, FileRefusal> readBoundedFile(const std::string& path, std::uint64_t limit) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  // Opening a pipe would wait for a writer, and a device may never end.
-  if (os::isDevice(path)) return FileRefusal{"is not a regular file"};
+#ifdef KW_WINDOWS_TOOL
+  // NUL, CON and the other device names look like missing files to std::filesystem.
+  if (win::isDevice(path)) return FileRefusal{"is not a regular file"};
+#endif
   const fs::path file = os::fsPath(path);
   const fs::file_status status = fs::status(file, ec);
   if (ec || !fs::exists(status)) {
@@ -27,6 +32,7 @@ std::variant<std::string, FileRefusal> readBoundedFile(const std::string& path, 
     return FileRefusal{"cannot be read (" + why + ")"};
   }
   if (fs::is_directory(status)) return FileRefusal{"is a folder"};
+  // Opening a pipe would wait for a writer, and a device may never end.
   if (!fs::is_regular_file(status)) return FileRefusal{"is not a regular file"};
   const std::uintmax_t size = fs::file_size(file, ec);
   const std::string tooLarge = "is larger than " + sizeText(limit);

@@ -29,8 +29,6 @@ inline std::string utf8Name(const std::filesystem::path& path) {
 std::string nativePath(const String& name);
 
 bool append(const std::string& path, const std::string& bytes);
-// True when the name is a device or a pipe, not a file (/dev/zero, NUL, CON).
-bool isDevice(const std::string& path);
 // -1 when the path is no regular file.
 std::int64_t length(const std::string& path);
 std::optional<std::string> read(const std::string& path);
