@@ -8,8 +8,8 @@
 # (the default preset's, built when missing). Ends with
 # "N passed, M failed" and a non-zero exit code when anything failed.
 #
-# Environment: KW_WIN_BUILD  folder of the two build folders windows32 and
-#                            windows64 (default: the presets' build/)
+# Environment: KW_WIN_BUILD  folder of the build folders windows32, windows64 and
+#                            their -tool twins (default: the presets' build/)
 #              KW_LINUX_OCR  the Linux kw_ocr to compare with (default:
 #                            build/default/host/kw_ocr, built when missing)
 #              KW_KEEP=1     keep the test root (prefix, logs, screenshot)
@@ -25,18 +25,9 @@ summary() {
   exit $?
 }
 
-for bits in 32 64; do
-  if ! cmake --preset "windows$bits" -B "$builds/windows$bits" >/dev/null ||
-    ! cmake --build "$builds/windows$bits"; then
-    echo "the preset windows$bits did not build"
-    summary 0 1
-  fi
-done
-
-for bits in 32 64; do
-  if ! cmake --preset "windows$bits-tool" -B "$builds/windows$bits-tool" >/dev/null ||
-    ! cmake --build "$builds/windows$bits-tool"; then
-    echo "the preset windows$bits-tool did not build"
+for preset in windows32 windows64 windows32-tool windows64-tool; do
+  if ! cmake --preset "$preset" -B "$builds/$preset" >/dev/null || ! cmake --build "$builds/$preset"; then
+    echo "the preset $preset did not build"
     summary 0 1
   fi
 done

@@ -87,4 +87,9 @@ rc=$?
 check "run --ticks 8 ends with 0 (exit $rc)" [ "$rc" = 0 ]
 check "  and shows state 3" grep -qE 'state +i2:3 ' run.out
 check "  and the log beside it" test -s OCR-M1_1.log
+# No console to draw in (output into a file) and no --ticks: the same final view.
+win run >run-file.out 2>run-file.err
+rc=$?
+check "run with its output in a file ends with 0 (exit $rc)" [ "$rc" = 0 ]
+check "  and prints the final view as text" grep -qE 'state +i2:3 ' run-file.out
 exit $fail

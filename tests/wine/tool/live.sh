@@ -20,23 +20,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-/usr/bin/python3 "$SOURCES/tests/modbus/plc_server.py" --mode modbus --limit 240 </dev/null >server.out 2>server.err &
-server=$!
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/^PORT //p' server.out)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { notok "the test server did not start: $(cat server.err)"; exit 1; }
-value() {  # value TYPE REF: one register or coil of the PLC
-  timeout 10 mbpoll -m tcp -0 -a 1 -p "$port" -1 -t "$1" -r "$2" 127.0.0.1 2>/dev/null |
-    sed -n 's/^\[[0-9]*\]:[[:space:]]*//p'
-}
+start_plc_server 240 || exit 1
 # Waits up to 20 s for the PLC's value.
 wait_value() {  # wait_value TYPE REF VALUE
   for _ in $(seq 100); do
-    [ "$(value "$1" "$2")" = "$3" ] && return 0
+    [ "$(plc_values -t "$1" -r "$2")" = "$3" ] && return 0
     sleep 0.2
   done
   return 1

@@ -17,32 +17,21 @@ cleanup() {
   [ -n "$server" ] && kill "$server" 2>/dev/null
 }
 trap cleanup EXIT
-/usr/bin/python3 "$SOURCES/tests/modbus/plc_server.py" --mode modbus --limit 120 </dev/null >server.out 2>server.err &
-server=$!
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/^PORT //p' server.out)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { notok "the test server did not start: $(cat server.err)"; exit 1; }
-mb() { timeout 10 mbpoll -m tcp -0 -a 1 -p "$port" -1 "$@" 127.0.0.1 2>/dev/null; }
+start_plc_server 120 || exit 1
 # A write: the values follow the address.
 mb_write() {  # mb_write TYPE REF VALUE
   timeout 10 mbpoll -m tcp -0 -a 1 -p "$port" -1 -t "$1" -r "$2" 127.0.0.1 "$3" >/dev/null 2>&1
 }
-# The values mbpoll read, one a line.
-values() { mb "$@" | sed -n 's/^\[[0-9]*\]:[[:space:]]*//p'; }
 
 win plc-map --name M1 --machine 1 --base 100 >m1.map
 check "plc-map wrote the map" grep -q '^Ch-1.M1_T_OCR<.mM1_ocr_zustand1> = hr 100 int16' m1.map
 mb_write 0 101 1
-check "the PLC asks for a read (coil 101)" [ "$(values -t 0 -r 101)" = 1 ]
+check "the PLC asks for a read (coil 101)" [ "$(plc_values -t 0 -r 101)" = 1 ]
 
 # The PLC's side watches its state register while the control runs.
 (
   for _ in $(seq 150); do
-    [ "$(values -t 4 -r 100)" = 3 ] && { echo seen >state3; exit 0; }
+    [ "$(plc_values -t 4 -r 100)" = 3 ] && { echo seen >state3; exit 0; }
     sleep 0.1
   done
 ) &
@@ -55,10 +44,10 @@ check "run --plc ends with 0 (exit $rc)" [ "$rc" = 0 ]
 check "  the state register held 3 while it ran" test -f state3
 check "  the panel shows the link" grep -q "PLC modbus://127.0.0.1:$port unit 1" run.out
 check "  and a request that was answered" grep -q "connected, last request " run.out
-check "  the read request is served (coil 101 cleared)" [ "$(values -t 0 -r 101)" = 0 ]
+check "  the read request is served (coil 101 cleared)" [ "$(plc_values -t 0 -r 101)" = 0 ]
 # "KW 4711", two characters to a register, the first in the high byte.
-check "  the first text is in its registers" [ "$(values -t 4 -r 101 -c 4 | tr '\n' ' ')" = "19287 8244 14129 12544 " ]
-check "  and the control left state 0" [ "$(values -t 4 -r 100)" = 0 ]
+check "  the first text is in its registers" [ "$(plc_values -t 4 -r 101 -c 4 | tr '\n' ' ')" = "19287 8244 14129 12544 " ]
+check "  and the control left state 0" [ "$(plc_values -t 4 -r 100)" = 0 ]
 
 # The server's port, closed: Winsock refuses at once, libmodbus only times out.
 kill "$server"
