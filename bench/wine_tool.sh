@@ -41,11 +41,13 @@ now() { date +%s.%N; }
 timed() {  # timed COMMAND...: wall seconds of one run that must pass
   local s e
   s=$(now)
-  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 2; }
+  "$@" >run.out 2>run.err || { echo "failed: $*" >&2; cat run.out run.err >&2; exit 2; }
   e=$(now)
   calc "$e - $s"
 }
-"$wine" "$exe" --version >/dev/null 2>&1   # the prefix, made once
+# The prefix, made once; its first start goes on in the background until wineserver ends.
+"$wine" "$exe" --version >/dev/null 2>&1
+wineserver -w
 ratios=()
 lin_ms=()
 win_ms=()
