@@ -48,6 +48,9 @@ timed() {  # timed COMMAND...: wall seconds of one run that must pass
 # The prefix, made once; its first start goes on in the background until wineserver ends.
 "$wine" "$exe" --version >/dev/null 2>&1
 wineserver -w
+# One server for every run: a program that starts while the last one's
+# server is going away loses its connection to it.
+wineserver -p
 ratios=()
 lin_ms=()
 win_ms=()

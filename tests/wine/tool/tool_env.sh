@@ -4,6 +4,15 @@
 EXE=$(realpath "${1:?the path of kw_ocr.exe}")
 : "${KW_LINUX_OCR:?KW_LINUX_OCR names the Linux kw_ocr to compare with}"
 LINUX=$KW_LINUX_OCR
+# One server for all the runs of the program: a run that starts while the
+# last one's server is going away can lose its connection to it ("wine
+# client error: recvmsg"). run.sh's cleanup ends it.
+if [ ! -f "$KW_WINE_ROOT/wineserver-kept" ]; then
+  # The server of the tests before goes first, a few seconds after its last program.
+  timeout 30 wineserver -w
+  # Detached, and holding none of the caller's output open.
+  wineserver -p </dev/null >/dev/null 2>&1 && touch "$KW_WINE_ROOT/wineserver-kept"
+fi
 SOURCES=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 # The project's Modbus test server on a free port of 127.0.0.1 for at most
 # LIMIT seconds, its output in the current folder: sets server (its process
