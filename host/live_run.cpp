@@ -209,7 +209,7 @@ class Live {
     if (control_ && !control_->Daten.LogDatei.empty()) {
       // A relative LogfilePath is the current folder's; the line gives the full name.
       std::error_code ec;
-      h.logFile = std::filesystem::absolute(os::nativePath(control_->Daten.LogDatei), ec).lexically_normal().string();
+      h.logFile = os::utf8Name(std::filesystem::absolute(os::fsPath(os::nativePath(control_->Daten.LogDatei)), ec).lexically_normal());
     }
     h.log = host_.lastLogWrite();
     h.ini = host_.lastIniWrite();

@@ -25,7 +25,7 @@ bool findSettings(const std::optional<std::string>& ini, RunSettings& s, std::st
     reason = "cannot tell the current folder: " + ec.message();
     return false;
   }
-  s.folder = cwd.string();
+  s.folder = os::utf8Name(cwd);
   if (!ini) {
     s.standIn = !os::exists(s.folderIni());
     return true;
@@ -38,7 +38,7 @@ bool findSettings(const std::optional<std::string>& ini, RunSettings& s, std::st
     reason = "--ini: " + name + ": " + refused->reason;
     return false;
   }
-  s.ini = std::filesystem::absolute(name, ec).lexically_normal().string();
+  s.ini = os::utf8Name(std::filesystem::absolute(os::fsPath(name), ec).lexically_normal());
   return true;
 }
 

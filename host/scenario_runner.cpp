@@ -26,7 +26,7 @@ class TempFolder {
   ~TempFolder() {
     if (path_.empty()) return;
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(os::fsPath(path_), ec);
   }
   const std::string& path() const { return path_; }
 
@@ -76,7 +76,7 @@ bool contains(const String& text, const String& part) { return text.find(part) !
 
 // The bytes of a file from an offset to its end; empty when it cannot be read.
 std::string readFrom(const std::string& path, std::int64_t from) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(os::fsPath(path), std::ios::binary);
   if (!in || !in.seekg(from)) return {};
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -562,7 +562,7 @@ int runCommands(const std::string& name, const std::vector<Command>& commands, c
   std::ofstream picture;
   if (!options.timeline.empty()) {
     os::clearError();
-    picture.open(options.timeline, std::ios::binary | std::ios::trunc);
+    picture.open(os::fsPath(options.timeline), std::ios::binary | std::ios::trunc);
     if (!picture) {
       const std::string why = os::lastError();
       err << options.timeline << ": cannot be written" << (why.empty() ? std::string() : " (" + why + ")") << '\n';

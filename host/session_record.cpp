@@ -25,7 +25,7 @@ std::string clockLine(std::int64_t second) {
 
 bool SessionRecord::open(const std::string& path, std::string& reason) {
   os::clearError();
-  file_.open(path, std::ios::binary | std::ios::trunc);
+  file_.open(os::fsPath(path), std::ios::binary | std::ios::trunc);
   if (!file_) {
     const std::string why = os::lastError();
     reason = path + ": " + (why.empty() ? std::string("cannot be written") : why);

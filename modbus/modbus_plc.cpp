@@ -2,6 +2,10 @@
 
 #include <modbus/modbus.h>
 
+#ifdef _WIN32
+#include "wintool/winsock_probe.h"
+#endif
+
 #include <algorithm>
 #include <cerrno>
 
@@ -95,6 +99,10 @@ int ModbusPlc::connect() {
     bool slow = err == 0 || err == ETIMEDOUT || err == EINPROGRESS || elapsedMs(started) >= endpoint_.timeoutMs;
     if (auto unknown = resolveFailure(endpoint_.host, endpoint_.port))
       linkFailed("cannot resolve " + endpoint_.host + ": " + *unknown);
+#ifdef _WIN32
+    if (err == 0 && win::connectionRefused(endpoint_.host, endpoint_.port, endpoint_.timeoutMs))
+      linkFailed("cannot connect to " + address + ": Connection refused");
+#endif
     linkFailed("cannot connect to " + address + ": " +
                (slow ? "no answer within " + std::to_string(endpoint_.timeoutMs) + " ms" : modbus_strerror(err)));
   }

@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "system/system.h"
+#ifdef KW_WINDOWS_TOOL
+#include "wintool/devices.h"
+#endif
+
 namespace kw {
 
 std::string sizeText(std::uint64_t bytes) {
@@ -16,7 +21,12 @@ std::string sizeText(std::uint64_t bytes) {
 std::variant<std::string, FileRefusal> readBoundedFile(const std::string& path, std::uint64_t limit) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
+#ifdef KW_WINDOWS_TOOL
+  // NUL, CON and the other device names look like missing files to std::filesystem.
+  if (win::isDevice(path)) return FileRefusal{"is not a regular file"};
+#endif
+  const fs::path file = os::fsPath(path);
+  const fs::file_status status = fs::status(file, ec);
   if (ec || !fs::exists(status)) {
     const std::string why = ec && ec != std::errc::no_such_file_or_directory ? ec.message() : "no such file";
     return FileRefusal{"cannot be read (" + why + ")"};
@@ -24,12 +34,12 @@ std::variant<std::string, FileRefusal> readBoundedFile(const std::string& path, 
   if (fs::is_directory(status)) return FileRefusal{"is a folder"};
   // Opening a pipe would wait for a writer, and a device may never end.
   if (!fs::is_regular_file(status)) return FileRefusal{"is not a regular file"};
-  const std::uintmax_t size = fs::file_size(path, ec);
+  const std::uintmax_t size = fs::file_size(file, ec);
   const std::string tooLarge = "is larger than " + sizeText(limit);
   if (!ec && size > limit) return FileRefusal{tooLarge};
 
   errno = 0;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
     const int e = errno;
     return FileRefusal{"cannot be read" + (e ? " (" + std::string(std::strerror(e)) + ")" : std::string())};

@@ -4,6 +4,7 @@
 // the system's words for a failure. One implementation per system: posix/
 // here, wintool/ for the Windows build of kw_ocr.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,16 @@
 #include "outside/text.h"
 
 namespace kw::os {
+
+// A UTF-8 name as the standard library's path, and back: its narrow names
+// are the ANSI code page's on Windows.
+inline std::filesystem::path fsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string utf8Name(const std::filesystem::path& path) {
+  std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
 
 // The file a control's backslash name means on this system.
 std::string nativePath(const String& name);

@@ -3,11 +3,15 @@
 # fresh WoW64 Wine prefix in a temporary folder and runs every Wine test
 # through CTest under a virtual X display: once against the 32-bit build
 # (32-bit programs and regsvr32), once against the 64-bit build, and the
-# tests labelled "once" (the installer) in the 64-bit pass only. Ends with
+# tests labelled "once" (the installer) in the 64-bit pass only; then the
+# tests of kw_ocr.exe in each tool build, compared with the Linux kw_ocr
+# (the default preset's, built when missing). Ends with
 # "N passed, M failed" and a non-zero exit code when anything failed.
 #
-# Environment: KW_WIN_BUILD  folder of the two build folders windows32 and
-#                            windows64 (default: the presets' build/)
+# Environment: KW_WIN_BUILD  folder of the build folders windows32, windows64 and
+#                            their -tool twins (default: the presets' build/)
+#              KW_LINUX_OCR  the Linux kw_ocr to compare with (default:
+#                            build/default/host/kw_ocr, built when missing)
 #              KW_KEEP=1     keep the test root (prefix, logs, screenshot)
 #              KW_UPDATE_SCREENSHOT=1  copy the screenshots to docs/windows-control.png
 #                                      and docs/windows-testhost.png
@@ -22,13 +26,19 @@ summary() {
   exit $?
 }
 
-for bits in 32 64; do
-  if ! cmake --preset "windows$bits" -B "$builds/windows$bits" >/dev/null ||
-    ! cmake --build "$builds/windows$bits"; then
-    echo "the preset windows$bits did not build"
+for preset in windows32 windows64 windows32-tool windows64-tool; do
+  if ! cmake --preset "$preset" -B "$builds/$preset" >/dev/null || ! cmake --build "$builds/$preset"; then
+    echo "the preset $preset did not build"
     summary 0 1
   fi
 done
+export KW_LINUX_OCR=${KW_LINUX_OCR:-$repo/build/default/host/kw_ocr}
+if [ ! -x "$KW_LINUX_OCR" ]; then
+  if ! cmake --preset default >/dev/null || ! cmake --build --preset default --target kw_ocr >/dev/null; then
+    echo "the Linux kw_ocr to compare with did not build"
+    summary 0 1
+  fi
+fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/kw-wine.XXXXXX")
 export KW_WINE_ROOT=$root
@@ -48,7 +58,8 @@ export KW_SETUP_EXE
 KW_SETUP_EXE=$(ls "$root"/setup/KW_OCR-*-setup.exe)
 
 # One display for both passes, in true colour so that the colours are exact.
-passes='ctest --test-dir "$1/windows32/win32" --verbose -LE once; ctest --test-dir "$1/windows64/win32" --verbose'
+passes='ctest --test-dir "$1/windows32/win32" --verbose -LE once; ctest --test-dir "$1/windows64/win32" --verbose
+  ctest --test-dir "$1/windows32-tool" --verbose; ctest --test-dir "$1/windows64-tool" --verbose'
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$passes" passes "$builds" 2>&1 |
   grep -v '^[0-9]*: Test command:\|^[0-9]*: Working Directory:\|^[0-9]*: Environment variables:\|^[0-9]*:  KW_BITS=\|^[0-9]*: Test timeout\|^test [0-9]*$\|^UpdateCTestConfiguration\|^Parse Config\|^ Add test\|^Checking test dependency\|^Constructing a list\|^Updating test list\|^Done constructing\|^Test project' |
   tee "$root/ctest.log"
@@ -66,8 +77,8 @@ checks_ok=$(grep -cE '^[0-9]+: ok - ' "$root/ctest.log")
 checks_bad=$(grep -cE '^[0-9]+: not ok - ' "$root/ctest.log")
 echo "checks: $checks_ok ok, $checks_bad not ok"
 lines=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$root/ctest.log")
-if [ "$(printf '%s\n' "$lines" | grep -c .)" -ne 2 ]; then
-  echo "CTest gave no summary for each of the two builds"
+if [ "$(printf '%s\n' "$lines" | grep -c .)" -ne 4 ]; then
+  echo "CTest gave no summary for each of the four builds"
   summary 0 1
 fi
 failed=0

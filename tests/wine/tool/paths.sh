@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Names with letters outside ASCII reach the files under a German and a C
+# locale (the command line is read as UTF-16), and a failure carries the
+# system's words rather than the C runtime's "Unknown error".
+set -u
+. "$(dirname "$0")/tool_env.sh"
+work="$KW_WINE_ROOT/paths$KW_BITS"
+rm -rf "$work"
+mkdir -p "$work/Prüfung"
+cp "$SOURCES/tests/scenarios/send.scn" "$work/Prüfung/ä.scn"
+cd "$work"
+# has_words TEXT PREFIX: the text is the prefix and some words, and not the C runtime's "Unknown error".
+has_words() { [[ "$1" == "$2"?* && "$1" != *"Unknown error"* ]]; }
+for lang in de_DE.UTF-8 C.UTF-8; do
+  if [ "$lang" = de_DE.UTF-8 ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    notok "the locale de_DE.UTF-8 is not generated (tools/install-deps.sh test makes it)"
+    continue
+  fi
+  rm -f Prüfung/ö.svg Prüfung/ü.scenario
+  out=$(LANG=$lang win scenario --trace --timeline 'Prüfung\ö.svg' 'Z:'"$(printf '%s' "$work" | tr / '\\')"'\Prüfung\ä.scn' 2>&1)
+  rc=$?
+  check "LANG=$lang: a scenario in Prüfung\\ä.scn runs (exit $rc)" [ "$rc" = 0 ]
+  check "  its trace is there" grep -q 'ValueWithTimeout-' <<<"$out"
+  check "  and its timeline is written to Prüfung\\ö.svg" test -s "Prüfung/ö.svg"
+  LANG=$lang win run --ticks 2 --record 'Prüfung\ü.scenario' >/dev/null 2>&1
+  check "  a session record goes to Prüfung\\ü.scenario" test -s "Prüfung/ü.scenario"
+  LANG=$lang win scenario 'Prüfung\ü.scenario' >/dev/null 2>&1
+  rc=$?
+  check "  and replays as a scenario (exit $rc)" [ "$rc" = 0 ]
+  out=$(LANG=$lang win scenario 'Prüfung\fehlt.scn' 2>&1)
+  check "  a missing file is named as given: $out" [ "$out" = 'Prüfung\fehlt.scn:0: cannot be read (no such file)' ]
+  out=$(LANG=$lang win scenario --timeline 'fehlt\ö.svg' 'Prüfung\ä.scn' 2>&1)
+  rc=$?
+  check "  a timeline into a missing folder is refused with the system's words: $out" \
+    has_words "$out" 'fehlt\ö.svg: cannot be written ('
+  check "  with exit 2 (exit $rc)" [ "$rc" = 2 ]
+  out=$(LANG=$lang win run --ticks 0 --record 'fehlt\r.scenario' 2>&1)
+  check "  so is a record into a missing folder: $out" \
+    has_words "$out" 'kw_ocr: --record: fehlt\r.scenario: '
+done
+# Nothing but the named files was written here.
+extra=$(find . -type f ! -path './Prüfung/*' ! -name 'OCR-M1_1.log' | head -5)
+check "nothing else was written in the folder${extra:+: $extra}" [ -z "$extra" ]
+exit $fail

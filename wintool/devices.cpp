@@ -1,0 +1,35 @@
+#include "wintool/devices.h"
+
+#include <windows.h>
+
+#include "wintool/wide.h"
+
+namespace kw::win {
+
+namespace {
+
+// The names Windows keeps for devices in every folder.
+bool reservedName(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/:");
+  std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  base = base.substr(0, base.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (auto& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$") return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+         base[3] <= '9';
+}
+
+}  // namespace
+
+bool isDevice(const std::string& utf8Path) {
+  if (reservedName(utf8Path) || utf8Path.rfind("\\\\.\\", 0) == 0) return true;
+  HANDLE h = CreateFileW(wideFromUtf8(utf8Path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool device = GetFileType(h) != FILE_TYPE_DISK;
+  CloseHandle(h);
+  return device;
+}
+
+}  // namespace kw::win

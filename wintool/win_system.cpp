@@ -1,0 +1,266 @@
+// The system services (system/system.h) on Win32: wide file names made
+// from the core's UTF-8, the system's own words for a failure.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "system/system.h"
+#include "wintool/wide.h"
+
+namespace kw::os {
+
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) CloseHandle(h_);
+  }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+std::wstring wide(const std::string& path) { return win::wideFromUtf8(path); }
+
+bool writeAll(HANDLE file, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+    done += written;
+  }
+  return true;
+}
+
+// Only a file on a disk: a device (NUL, CON) or a pipe would answer reads
+// that never end or block.
+HANDLE openDiskFile(const std::string& path, DWORD access, DWORD disposition) {
+  HANDLE h = CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
+}  // namespace
+
+// The control's names are Windows names already.
+std::string nativePath(const String& name) { return utf8(name); }
+
+bool append(const std::string& path, const std::string& bytes) {
+  Handle file(openDiskFile(path, FILE_APPEND_DATA, OPEN_ALWAYS));
+  return file.valid() && writeAll(file.get(), bytes);
+}
+
+std::int64_t length(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+  // A device name answers the attribute query like a file.
+  Handle file(openDiskFile(path, 0, OPEN_EXISTING));
+  if (!file.valid()) return -1;
+  return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::optional<std::string> read(const std::string& path) { return readFrom(path, 0); }
+
+std::optional<std::string> readFrom(const std::string& path, std::int64_t offset) {
+  Handle file(openDiskFile(path, GENERIC_READ, OPEN_EXISTING));
+  if (!file.valid()) return std::nullopt;
+  if (offset > 0) {
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    if (!SetFilePointerEx(file.get(), to, nullptr, FILE_BEGIN)) return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
+bool write(const std::string& path, const std::string& bytes) {
+  Handle file(openDiskFile(path, GENERIC_WRITE, CREATE_ALWAYS));
+  // The data must be on disk before a rename makes it the only copy.
+  return file.valid() && writeAll(file.get(), bytes) && FlushFileBuffers(file.get());
+}
+
+bool replace(const std::string& from, const std::string& to) {
+  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool remove(const std::string& path) { return DeleteFileW(wide(path).c_str()) != 0; }
+
+bool exists(const std::string& path) { return length(path) >= 0; }
+
+std::int64_t changeTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+std::string folderProblem(const std::string& folder) {
+  DWORD attributes = GetFileAttributesW(wide(folder).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return win::systemMessage(GetLastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "not a folder";
+  // Whether new files can go there is known only by making one.
+  std::wstring probe = wide(folder) + L"\\kw_ocr-probe-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    return e == ERROR_FILE_EXISTS ? std::string() : win::systemMessage(e);
+  }
+  CloseHandle(h);
+  return {};
+}
+
+std::string makeTempFolder(const std::string& prefix) {
+  wchar_t base[MAX_PATH + 1] = {};
+  DWORD n = GetTempPathW(MAX_PATH + 1, base);
+  if (n == 0 || n > MAX_PATH) return {};
+  std::wstring stem = std::wstring(base, n) + win::wideFromUtf8(prefix);
+  // A name of its own: the process, the clock and a counter.
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::wstring name = stem + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64() % 100000) +
+                        L"-" + std::to_wstring(++counter);
+    if (CreateDirectoryW(name.c_str(), nullptr)) return win::utf8FromWide(name);
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+  return {};
+}
+
+void clearError() {
+  SetLastError(0);
+  errno = 0;
+}
+
+std::string lastError() {
+  // The C runtime's file functions set the system's code too; its own texts
+  // know only the classic errno values.
+  if (DWORD code = GetLastError()) return win::systemMessage(code);
+  return errno ? errorText(errno) : std::string();
+}
+
+std::string errorText(int errnoValue) {
+  std::string text = std::strerror(errnoValue);
+  if (text.rfind("Unknown error", 0) == 0) return "error " + std::to_string(errnoValue);
+  return text;
+}
+
+std::int64_t monotonicMs() { return static_cast<std::int64_t>(GetTickCount64()); }
+
+double localNow() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return makeDate(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond) +
+         static_cast<double>(t.wMilliseconds) / 86400000.0;
+}
+
+void sleepMs(std::int64_t ms) {
+  if (ms > 0) Sleep(static_cast<DWORD>(ms));
+}
+
+namespace {
+
+String localeText(LCTYPE item, const char16_t* fallback) {
+  wchar_t buffer[100] = {};
+  int n = GetLocaleInfoW(LOCALE_USER_DEFAULT, item, buffer, 100);
+  if (n <= 1) return fallback;
+  return String(buffer, buffer + n - 1);
+}
+
+char16_t localeChar(LCTYPE item, char16_t fallback) {
+  String text = localeText(item, u"");
+  return text.empty() ? fallback : text[0];
+}
+
+}  // namespace
+
+// The user's settings are Windows pictures already.
+RegionalSettings regional() {
+  RegionalSettings german = RegionalSettings::german();
+  RegionalSettings rs;
+  rs.shortDate = localeText(LOCALE_SSHORTDATE, german.shortDate.c_str());
+  rs.timeFormat = localeText(LOCALE_STIMEFORMAT, german.timeFormat.c_str());
+  rs.dateSeparator = localeChar(LOCALE_SDATE, german.dateSeparator);
+  rs.timeSeparator = localeChar(LOCALE_STIME, german.timeSeparator);
+  rs.decimalSeparator = localeChar(LOCALE_SDECIMAL, german.decimalSeparator);
+  return rs;
+}
+
+// Notepad of the system folder, as the control opens it; empty when the
+// folder cannot be had, rather than a notepad.exe found elsewhere.
+String textEditor() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  UINT n = GetSystemDirectoryW(folder, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH) return {};
+  std::wstring path = std::wstring(folder, n) + L"\\notepad.exe";
+  return String(path.begin(), path.end());
+}
+
+namespace {
+
+class Win32Program final : public Program {
+ public:
+  explicit Win32Program(const PROCESS_INFORMATION& info) : info_(info) {}
+  ~Win32Program() override {
+    CloseHandle(info_.hProcess);
+    CloseHandle(info_.hThread);
+  }
+  State state() override {
+    switch (WaitForSingleObject(info_.hProcess, 0)) {
+      case WAIT_OBJECT_0: return State::Ended;
+      case WAIT_TIMEOUT: return State::Running;
+      default: return State::Failed;
+    }
+  }
+
+ private:
+  PROCESS_INFORMATION info_;
+};
+
+}  // namespace
+
+std::unique_ptr<Program> start(const String& program, const std::vector<String>& arguments, std::string& failure) {
+  failure.clear();
+  if (program.empty()) {
+    failure = "no program named";
+    return nullptr;
+  }
+  // The program is one path here, named apart from the line so that a blank
+  // in it cannot make CreateProcess start another file; each argument is quoted.
+  CommandLine command{u"\"" + program + u"\"", arguments};
+  String line = command.toWindowsCommandLine();
+  std::wstring application(program.begin(), program.end());
+  std::wstring text(line.begin(), line.end());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(application.c_str(), text.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+                      &startup, &info)) {
+    failure = win::systemMessage(GetLastError());
+    return nullptr;
+  }
+  return std::make_unique<Win32Program>(info);
+}
+
+}  // namespace kw::os
