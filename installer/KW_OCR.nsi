@@ -49,6 +49,9 @@ Var inUse
 !macro ForEachFile OP BITS FOLDER DIR
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control reg "KW_OCR.ocx"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "kw_testhost.exe"
+  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "kw_ocr.exe"
+  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "libmodbus-5.dll"
+  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "libmodbus-COPYING.LESSER.txt"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "VSXServer.dll"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "HmiLanguage.dll"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "ErrMessage.dll"
@@ -189,6 +192,8 @@ Var inUse
   ${EndIf}
   SetShellVarContext all
   CreateDirectory "${STARTMENU}"
+  SetOutPath "${DIR}"
+  CreateShortCut "${STARTMENU}\KW_OCR console.lnk" "$SYSDIR\cmd.exe" '/k ""${DIR}\console.cmd""'
   ${If} ${RunningX64}
     SetOutPath "${DIR}\x64"
     CreateShortCut "${STARTMENU}\KW_OCR test host.lnk" "${DIR}\x64\kw_testhost.exe" $1
@@ -203,6 +208,7 @@ Var inUse
 
 !macro RemoveShortcuts
   SetShellVarContext all
+  Delete "${STARTMENU}\KW_OCR console.lnk"
   Delete "${STARTMENU}\KW_OCR test host.lnk"
   Delete "${STARTMENU}\KW_OCR test host (32-bit).lnk"
   RMDir "${STARTMENU}"
@@ -215,6 +221,7 @@ Var inUse
 !macro RemoveInstallation DIR
   !insertmacro ForEachFolder RemoveFile "${DIR}"
   !insertmacro RemoveShortcuts
+  Delete "${DIR}\console.cmd"
   Delete "${DIR}\uninstall.exe"
   RMDir "${DIR}\x86"
   RMDir "${DIR}\x64"
@@ -245,6 +252,8 @@ Section "KW_OCR control" SecControl
   ${EndIf}
   !define /redef KW_COMPONENT control
   !insertmacro ForEachFolder InstallFile "$INSTDIR"
+  SetOutPath "$INSTDIR"
+  File "${INSTALLER}\console.cmd"
 SectionEnd
 
 Section /o "simulated peers, for trying without a plant" SecSimPeers

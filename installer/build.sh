@@ -1,17 +1,36 @@
 #!/usr/bin/env bash
 # Builds KW_OCR-<version>-setup.exe with makensis (Debian's nsis) from the
-# two Windows builds; the version is the CMake project's.
-# Usage: installer/build.sh <windows32 build folder> <windows64 build folder> <output folder>
+# two Windows builds of the control and the two of kw_ocr.exe; the version is
+# the CMake project's.
+# Usage: installer/build.sh <windows32 build> <windows64 build> <output folder>
+#                           [<windows32-tool build> <windows64-tool build>]
+# (the tool builds default to the control's folders with -tool behind them)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 b32=$(cd "$1" && pwd)
 b64=$(cd "$2" && pwd)
+t32=$(cd "${4:-$1-tool}" && pwd)
+t64=$(cd "${5:-$2-tool}" && pwd)
 mkdir -p "$3"
 out=$(cd "$3" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$b64/CMakeCache.txt")
 [ -n "$version" ] || { echo "no project version in $b64/CMakeCache.txt" >&2; exit 1; }
-for f in KW_OCR.ocx kw_testhost.exe VSXServer.dll HmiLanguage.dll ErrMessage.dll; do
-  for b in "$b32" "$b64"; do [ -f "$b/bin/$f" ] || { echo "missing: $b/bin/$f" >&2; exit 1; }; done
+# Each bitness's files in one folder, as the setup takes them.
+stage="$out/stage"
+rm -rf "$stage"
+for bits in 32 64; do
+  b=b$bits t=t$bits
+  mkdir -p "$stage/$bits"
+  for f in KW_OCR.ocx kw_testhost.exe VSXServer.dll HmiLanguage.dll ErrMessage.dll; do
+    [ -f "${!b}/bin/$f" ] || { echo "missing: ${!b}/bin/$f" >&2; exit 1; }
+    cp "${!b}/bin/$f" "$stage/$bits/"
+  done
+  for f in kw_ocr.exe libmodbus-5.dll libmodbus-COPYING.LESSER.txt; do
+    [ -f "${!t}/host/$f" ] || { echo "missing: ${!t}/host/$f" >&2; exit 1; }
+    cp "${!t}/host/$f" "$stage/$bits/"
+  done
 done
-makensis -V2 -NOCD "-DVERSION=$version" "-DBIN32=$b32/bin" "-DBIN64=$b64/bin" "-DOUTDIR=$out" "$here/KW_OCR.nsi"
+makensis -V2 -NOCD "-DVERSION=$version" "-DBIN32=$stage/32" "-DBIN64=$stage/64" "-DINSTALLER=$here" \
+  "-DOUTDIR=$out" "$here/KW_OCR.nsi"
+rm -rf "$stage"
 echo "$out/KW_OCR-$version-setup.exe"

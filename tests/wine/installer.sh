@@ -19,7 +19,7 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KW_OCR'
 clsid='HKCR\CLSID\{4C475CBD-F9B2-4A15-BBCF-31A55A55E73A}'
 typelib='HKCR\TypeLib\{28BC0AFF-9E57-4CAF-82FD-210003285A4A}\1.0\0'
 peers="VSXServer.dll HmiLanguage.dll ErrMessage.dll"
-programs="kw_testhost.exe"
+programs="kw_testhost.exe kw_ocr.exe libmodbus-5.dll libmodbus-COPYING.LESSER.txt"
 startmenu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/KW_OCR"
 # A shortcut's target, as the link file holds it (its path in UTF-16).
 links_to() {
@@ -45,11 +45,23 @@ for folder in x86 x64; do
   for f in KW_OCR.ocx $programs $peers; do check "installed: $folder\\$f" test -f "$target/$folder/$f"; done
 done
 check "installed: the uninstaller" test -f "$target/uninstall.exe"
+check "installed: console.cmd" test -f "$target/console.cmd"
 check "the Start menu has \"KW_OCR test host\", the 64-bit one" \
   links_to "$startmenu/KW_OCR test host.lnk" 'x64\kw_testhost.exe'
 check "  and \"KW_OCR test host (32-bit)\"" links_to "$startmenu/KW_OCR test host (32-bit).lnk" 'x86\kw_testhost.exe'
 check "  both with --sim-ready, since the simulated peers were installed" \
   eval 'links_to "$startmenu/KW_OCR test host.lnk" --sim-ready && links_to "$startmenu/KW_OCR test host (32-bit).lnk" --sim-ready'
+check "the Start menu has \"KW_OCR console\", a console in console.cmd" \
+  eval 'links_to "$startmenu/KW_OCR console.lnk" cmd.exe && links_to "$startmenu/KW_OCR console.lnk" "KW_OCR\\console.cmd"'
+# What the console entry gives a user: kw_ocr on the path, in Documents\KW_OCR
+# of the user, made when missing (a profile folder of the test's own).
+mkdir -p "$work/console"
+printf '@echo off\r\nset "USERPROFILE=%%~dp0profile"\r\ncall "C:\\Program Files\\KW_OCR\\console.cmd"\r\ncd\r\nkw_ocr --version\r\n' \
+  >"$work/console/try.cmd"
+"$WINE32" cmd /c "$(winpath "$work/console/try.cmd")" >"$work/console/out.txt" 2>&1
+check "  it makes Documents\\KW_OCR of the user and works there" \
+  eval 'test -d "$work/console/profile/Documents/KW_OCR" && grep -q "profile\\\\Documents\\\\KW_OCR" "$work/console/out.txt"'
+check "  where kw_ocr answers from the installation" grep -q "^kw_ocr [0-9]" "$work/console/out.txt"
 for bits in 32 64; do
   folder=x64
   [ "$bits" = 32 ] && folder=x86
@@ -105,6 +117,7 @@ for folder in x86 x64; do
   for f in KW_OCR.ocx $programs $peers; do check "removed: $folder\\$f" test ! -e "$target/$folder/$f"; done
 done
 check "the Start-menu entries are gone" test ! -e "$startmenu"
+check "console.cmd is gone" test ! -e "$target/console.cmd"
 check "the KW_OCR.ini files and the logs are still there, byte for byte" \
   sh -c "cd '$target' && md5sum --quiet -c '$work/kept.md5'"
 check "the classes branches are exported after the uninstall" export_classes "$work/after"
