@@ -50,7 +50,8 @@ TEST(ConsoleCells, UmlautsAndSymbolsTakeOneCellAndTheRowIsCutOrFilled) {
 }
 
 // The whole view, as the live view draws it: the cells are the characters
-// of the view without colours, row for row.
+// of the view without colours, row for row. The live view keeps its note
+// rows even when they are blank, the plain one does not: blank rows aside.
 TEST(ConsoleCells, TheColouredViewHasTheCellsOfThePlainOne) {
   view::SurfaceView s;
   s.exists = true;
@@ -63,7 +64,8 @@ TEST(ConsoleCells, TheColouredViewHasTheCellsOfThePlainOne) {
     while (at < text.size()) {
       std::size_t nl = text.find('\n', at);
       if (nl == std::string::npos) nl = text.size();
-      out.push_back(chars(rowCells(text.substr(at, nl - at), 120)));
+      std::u16string row = chars(rowCells(text.substr(at, nl - at), 120));
+      if (row.find_first_not_of(u' ') != std::u16string::npos) out.push_back(std::move(row));
       at = nl + 1;
     }
     return out;
