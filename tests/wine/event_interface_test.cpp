@@ -110,7 +110,7 @@ int wmain() {
     for (bool classInfo : {true, false}) {
       Hiding hiding(object, classInfo);
       kw::win::EventInterface other;
-      bool again = kw::win::findEventInterface(&hiding, other);
+      bool again = kw::win::findEventInterface(static_cast<IDispatch*>(&hiding), other);
       DISPID otherId = again ? kw::win::memberId(other.info.Get(), row.event) : DISPID_UNKNOWN;
       checks.check(again && other.iid == direct.iid && otherId == id,
                    std::string(row.what) + (classInfo ? " through IProvideClassInfo" : " through the type library"),

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "com/by_name.h"
 #include "com/create.h"
 #include "outside/com_error.h"
 #include "outside/text.h"
@@ -25,14 +26,14 @@ class AdapterSite {
   virtual IUnknown* lifeline() = 0;
 };
 
-// CreateObject of the class that key names, asked for IDispatch only. A
-// failure names the class and the key, so that the report says which entry
-// to mend.
-inline Microsoft::WRL::ComPtr<IDispatch> createComponent(AdapterSite& site, const char16_t* key,
-                                                         const wchar_t* builtIn) {
+// CreateObject of the class that key names. A failure names the class and
+// the key, so that the report says which entry to mend.
+inline Component createComponent(AdapterSite& site, const char16_t* key, const wchar_t* builtIn) {
   std::wstring name = site.progId(key, builtIn);
   try {
-    return createByProgId<IDispatch>(name.c_str());
+    Component made;
+    createByProgId(name.c_str(), IID_IUnknown, reinterpret_cast<void**>(made.object.GetAddressOf()), &made.clsid);
+    return made;
   } catch (const ComError& error) {
     String named = u"cannot create '" + String(name.begin(), name.end()) + u"' ([Components] " + key + u"): ";
     throw ComError(error.number(), named + error.description(), error.source());

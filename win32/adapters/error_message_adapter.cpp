@@ -10,7 +10,7 @@ const wchar_t kErrMessageProgId[] = L"ErrMessageLib.ErrMessage";
 
 class ErrMessageObject final : public IErrorMessage {
  public:
-  explicit ErrMessageObject(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+  explicit ErrMessageObject(Component object) : object_(std::move(object)) {}
 
   void ErrMessage(double& number, String& description, String& source, const String& reportText,
                   bool firstCall) override {

@@ -15,7 +15,7 @@ constexpr DISPID kIndexText = 34;
 
 class SelectorAdapter final : public ILanguageSelector {
  public:
-  SelectorAdapter(ComPtr<IDispatch> selector, IUnknown* lifeline, std::shared_ptr<std::function<void()>> observer,
+  SelectorAdapter(Component selector, IUnknown* lifeline, std::shared_ptr<std::function<void()>> observer,
                   std::function<void()> noEvent)
       : selector_(std::move(selector)), lifeline_(lifeline), observer_(std::move(observer)), noEvent_(std::move(noEvent)) {}
 
@@ -38,7 +38,7 @@ class SelectorAdapter final : public ILanguageSelector {
     handler_ = std::move(handler);
     if (!handler_) return;
     connection_ = connectEvent(
-        selector_.get(), L"LanguageChange",
+        selector_.unknown(), L"LanguageChange",
         [this](const DISPPARAMS& params) {
           if (!handler_) return;
           std::int32_t language = params.cArgs >= 1 ? fromVariant(params.rgvarg[params.cArgs - 1]).toI4() : 0;

@@ -17,7 +17,7 @@ const wchar_t kDataAccessProgId[] = L"VSXServerLib.VSXDataAccess";
 
 class GlobalAdapter final : public IGlobalObject {
  public:
-  explicit GlobalAdapter(ComPtr<IDispatch> global) : global_(std::move(global)) {}
+  explicit GlobalAdapter(Component global) : global_(std::move(global)) {}
 
   std::int32_t WriteValue(const String& name, const Variant& value) override {
     std::int32_t result = 0;
@@ -41,15 +41,15 @@ class GlobalAdapter final : public IGlobalObject {
 // No member is called; the object is only held.
 class ServerAdapter final : public IVSXServer {
  public:
-  explicit ServerAdapter(ComPtr<IDispatch> server) : server_(std::move(server)) {}
+  explicit ServerAdapter(Component server) : server_(std::move(server.object)) {}
 
  private:
-  ComPtr<IDispatch> server_;
+  ComPtr<IUnknown> server_;
 };
 
 class StationAdapter final : public IVSXStation {
  public:
-  explicit StationAdapter(ComPtr<IDispatch> station) : station_(std::move(station)) {}
+  explicit StationAdapter(Component station) : station_(std::move(station)) {}
 
   Variant Start() override {
     Arguments none;
@@ -67,7 +67,7 @@ class StationAdapter final : public IVSXStation {
 
 class DataAccessAdapter final : public IDataAccess {
  public:
-  DataAccessAdapter(ComPtr<IDispatch> access, IUnknown* lifeline, std::function<void()> noEvent)
+  DataAccessAdapter(Component access, IUnknown* lifeline, std::function<void()> noEvent)
       : access_(std::move(access)), lifeline_(lifeline), noEvent_(std::move(noEvent)) {}
 
   Variant getValueWithTimeout(const String& name, std::int32_t timeout) override {
@@ -100,7 +100,7 @@ class DataAccessAdapter final : public IDataAccess {
     sink_ = sink;
     if (!sink) return;
     connection_ = connectEvent(
-        access_.get(), L"Notify",
+        access_.unknown(), L"Notify",
         [this](const DISPPARAMS& params) {
           if (!sink_ || params.cArgs < 1) return;
           sink_->Notify(fromVariant(params.rgvarg[params.cArgs - 1]).toString());

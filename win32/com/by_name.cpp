@@ -2,27 +2,66 @@
 
 #include <ocidl.h>
 
+#include <cwchar>
+
+#include "com/errors.h"
+#include "outside/com_error.h"
+
 namespace kw::win {
 
-DISPID BoundObject::id(const wchar_t* name) {
-  for (const auto& known : ids_)
-    if (known.first == name) return known.second;
-  DISPID found = dispatchId(object_.Get(), name);
-  ids_.emplace_back(name, found);
-  return found;
+BoundObject::BoundObject(ComPtr<IDispatch> object) : object_(object), dispatch_(std::move(object)) {}
+
+BoundObject::BoundObject(Component component) : object_(std::move(component.object)), clsid_(component.clsid) {
+  if (object_) object_.As(&dispatch_);
 }
 
-Variant BoundObject::value(const wchar_t* name, Arguments& args) {
-  return invoke(object_.Get(), id(name), kGetOrCall, args);
+bool BoundObject::findTyped() {
+  if (!typedLooked_) {
+    typedLooked_ = true;
+    if (findDefaultInterface(object_.Get(), clsid_, typedInfo_, typedInterface_)) {
+      TYPEATTR* attr = nullptr;
+      if (SUCCEEDED(typedInfo_->GetTypeAttr(&attr)) && attr) {
+        typedIid_ = attr->guid;
+        typedInfo_->ReleaseTypeAttr(attr);
+      }
+    } else {
+      typedInfo_.Reset();
+      typedInterface_.Reset();
+    }
+  }
+  return typedInterface_ != nullptr;
 }
 
-Variant BoundObject::call(const wchar_t* name, Arguments& args) {
-  return invoke(object_.Get(), id(name), DISPATCH_METHOD, args);
+const BoundObject::Member& BoundObject::member(const wchar_t* name) {
+  for (const Member& known : ids_)
+    if (known.name == name) return known;
+  if (!object_) raise(rt::ObjectNotSet);
+  if (dispatch_) {
+    try {
+      return ids_.emplace_back(Member{name, dispatchId(dispatch_.Get(), name), false});
+    } catch (const ComError& error) {
+      if (error.number() != 438) throw;
+    }
+  }
+  DISPID id = findTyped() ? memberId(typedInfo_.Get(), name) : DISPID_UNKNOWN;
+  // The classic runtime's "Object doesn't support this property or method".
+  if (id == DISPID_UNKNOWN) raise(438);
+  return ids_.emplace_back(Member{name, id, true});
 }
 
-void BoundObject::put(const wchar_t* name, Arguments& args) {
-  invoke(object_.Get(), id(name), DISPATCH_PROPERTYPUT, args);
+DISPID BoundObject::id(const wchar_t* name) { return member(name).id; }
+
+Variant BoundObject::call(const wchar_t* name, WORD flags, Arguments& args) {
+  const Member& m = member(name);
+  if (m.typed) return invokeTyped(typedInfo_.Get(), typedInterface_.Get(), typedIid_, m.id, flags, args);
+  return invoke(dispatch_.Get(), m.id, flags, args);
 }
+
+Variant BoundObject::value(const wchar_t* name, Arguments& args) { return call(name, kGetOrCall, args); }
+
+Variant BoundObject::call(const wchar_t* name, Arguments& args) { return call(name, DISPATCH_METHOD, args); }
+
+void BoundObject::put(const wchar_t* name, Arguments& args) { call(name, DISPATCH_PROPERTYPUT, args); }
 
 DISPID memberId(ITypeInfo* info, const wchar_t* name) {
   DISPID id = DISPID_UNKNOWN;
@@ -84,11 +123,14 @@ ComPtr<ITypeLib> containingLibrary(ITypeInfo* info) {
   return library;
 }
 
-ComPtr<ITypeInfo> ownTypeInfo(IDispatch* object) {
+ComPtr<ITypeInfo> ownTypeInfo(IUnknown* object) {
+  ComPtr<IDispatch> dispatch;
   ComPtr<ITypeInfo> info;
   UINT count = 0;
-  if (FAILED(object->GetTypeInfoCount(&count)) || count == 0) return nullptr;
-  if (FAILED(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info))) return nullptr;
+  if (FAILED(object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.GetAddressOf()))) ||
+      FAILED(dispatch->GetTypeInfoCount(&count)) || count == 0)
+    return nullptr;
+  if (FAILED(dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info))) return nullptr;
   return info;
 }
 
@@ -100,7 +142,7 @@ ComPtr<ITypeInfo> describedIn(ITypeInfo* member, REFIID iid) {
   return info;
 }
 
-bool fromClassInfo2(IDispatch* object, EventInterface& found) {
+bool fromClassInfo2(IUnknown* object, EventInterface& found) {
   ComPtr<IProvideClassInfo2> classInfo;
   if (FAILED(object->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(classInfo.GetAddressOf()))))
     return false;
@@ -118,17 +160,24 @@ bool fromClassInfo2(IDispatch* object, EventInterface& found) {
   return true;
 }
 
-bool fromClassInfo(IDispatch* object, EventInterface& found) {
+ComPtr<ITypeInfo> providedClass(IUnknown* object) {
   ComPtr<IProvideClassInfo> classInfo;
   ComPtr<ITypeInfo> coclass;
   if (FAILED(object->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(classInfo.GetAddressOf()))) ||
       FAILED(classInfo->GetClassInfo(&coclass)))
-    return false;
-  return defaultSource(coclass.Get(), found);
+    return nullptr;
+  return coclass;
 }
 
-// The coclass of the object's type library that implements its interface.
-bool fromTypeLibrary(IDispatch* object, EventInterface& found) {
+bool fromClassInfo(IUnknown* object, EventInterface& found) {
+  ComPtr<ITypeInfo> coclass = providedClass(object);
+  return coclass && defaultSource(coclass.Get(), found);
+}
+
+// The first coclass of the object's type library that implements its
+// interface and for which wanted(coclass) holds.
+template <class Wanted>
+bool fromTypeLibrary(IUnknown* object, Wanted&& wanted) {
   ComPtr<ITypeInfo> own = ownTypeInfo(object);
   Attributes mine;
   ComPtr<ITypeLib> library = containingLibrary(own.Get());
@@ -145,21 +194,92 @@ bool fromTypeLibrary(IDispatch* object, EventInterface& found) {
     for (UINT j = 0; j < c.implemented; ++j) {
       Attributes a;
       ComPtr<ITypeInfo> type = implemented(coclass.Get(), j);
-      if (attributes(type.Get(), a) && a.guid == mine.guid && defaultSource(coclass.Get(), found)) return true;
+      if (attributes(type.Get(), a) && a.guid == mine.guid && wanted(coclass.Get())) return true;
     }
   }
   return false;
 }
 
-}  // namespace
-
-bool findEventInterface(IDispatch* object, EventInterface& found) {
-  found = EventInterface{};
-  if (!object) return false;
-  return fromClassInfo2(object, found) || fromClassInfo(object, found) || fromTypeLibrary(object, found);
+// The coclass clsid in the type library registered for it.
+ComPtr<ITypeInfo> registeredClass(REFCLSID clsid) {
+  if (clsid == CLSID_NULL) return nullptr;
+  wchar_t text[40];
+  if (StringFromGUID2(clsid, text, 40) == 0) return nullptr;
+  std::wstring key = std::wstring(L"CLSID\\") + text;
+  wchar_t value[64];
+  DWORD size = sizeof value;
+  GUID library = GUID_NULL;
+  if (RegGetValueW(HKEY_CLASSES_ROOT, (key + L"\\TypeLib").c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) !=
+          ERROR_SUCCESS ||
+      FAILED(CLSIDFromString(value, &library)))
+    return nullptr;
+  unsigned major = 1, minor = 0;
+  size = sizeof value;
+  if (RegGetValueW(HKEY_CLASSES_ROOT, (key + L"\\Version").c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) ==
+      ERROR_SUCCESS)
+    swscanf(value, L"%u.%u", &major, &minor);
+  ComPtr<ITypeLib> types;
+  ComPtr<ITypeInfo> coclass;
+  if (FAILED(LoadRegTypeLib(library, static_cast<WORD>(major), static_cast<WORD>(minor), 0, &types)) ||
+      FAILED(types->GetTypeInfoOfGuid(clsid, &coclass)))
+    return nullptr;
+  return coclass;
 }
 
-std::unique_ptr<EventConnection> connectEvent(IDispatch* object, const wchar_t* name,
+// The coclass's default interface as a table of operations: a dual
+// interface's twin; nothing for a dispatch interface alone.
+ComPtr<ITypeInfo> defaultInterface(ITypeInfo* coclass) {
+  Attributes a;
+  if (!attributes(coclass, a) || a.kind != TKIND_COCLASS) return nullptr;
+  for (UINT i = 0; i < a.implemented; ++i) {
+    INT flags = 0;
+    if (FAILED(coclass->GetImplTypeFlags(i, &flags)) || !(flags & IMPLTYPEFLAG_FDEFAULT) ||
+        (flags & IMPLTYPEFLAG_FSOURCE))
+      continue;
+    ComPtr<ITypeInfo> info = implemented(coclass, i);
+    Attributes d;
+    if (!attributes(info.Get(), d)) return nullptr;
+    if (d.kind == TKIND_INTERFACE) return info;
+    HREFTYPE twin = 0;
+    ComPtr<ITypeInfo> table;
+    if (d.kind != TKIND_DISPATCH || FAILED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &twin)) ||
+        FAILED(info->GetRefTypeInfo(twin, &table)))
+      return nullptr;
+    return table;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool findEventInterface(IUnknown* object, EventInterface& found) {
+  found = EventInterface{};
+  if (!object) return false;
+  return fromClassInfo2(object, found) || fromClassInfo(object, found) ||
+         fromTypeLibrary(object, [&](ITypeInfo* coclass) { return defaultSource(coclass, found); });
+}
+
+bool findDefaultInterface(IUnknown* object, REFCLSID clsid, ComPtr<ITypeInfo>& info, ComPtr<IUnknown>& pointer) {
+  info.Reset();
+  pointer.Reset();
+  if (!object) return false;
+  auto take = [&](ITypeInfo* coclass) {
+    ComPtr<ITypeInfo> table = defaultInterface(coclass);
+    Attributes a;
+    if (!table || !attributes(table.Get(), a) ||
+        FAILED(object->QueryInterface(a.guid, reinterpret_cast<void**>(pointer.ReleaseAndGetAddressOf()))))
+      return false;
+    info = table;
+    return true;
+  };
+  ComPtr<ITypeInfo> provided = providedClass(object);
+  if (provided && take(provided.Get())) return true;
+  ComPtr<ITypeInfo> registered = registeredClass(clsid);
+  if (registered && take(registered.Get())) return true;
+  return fromTypeLibrary(object, take);
+}
+
+std::unique_ptr<EventConnection> connectEvent(IUnknown* object, const wchar_t* name,
                                               std::function<void(const DISPPARAMS&)> handler, IUnknown* lifeline) {
   EventInterface events;
   if (!findEventInterface(object, events)) return nullptr;

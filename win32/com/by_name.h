@@ -1,7 +1,9 @@
 #pragma once
-// Outside objects bound as a late-bound caller binds them: IDispatch only
-// (com/create.h makes them), every member called by its name, whose
-// dispatch identifier is looked up once and kept for the object's life; the
+// Outside objects bound as a late-bound caller binds them: every member
+// called by its name, whose dispatch identifier is looked up once and kept
+// for the object's life, through IDispatch, or when the object gives none or
+// its IDispatch does not know the name, through the type information of its
+// class's default interface (an automation interface that is not dual); the
 // object's event interface found from the object itself, and each event's
 // dispatch identifier by its name in that interface's type information.
 #include <windows.h>
@@ -22,11 +24,20 @@ namespace kw::win {
 
 using Microsoft::WRL::ComPtr;
 
+// An object as created, with its class identifier (CLSID_NULL: unknown).
+struct Component {
+  ComPtr<IUnknown> object;
+  CLSID clsid = CLSID_NULL;
+};
+
 class BoundObject {
  public:
-  explicit BoundObject(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+  explicit BoundObject(ComPtr<IDispatch> object);
+  explicit BoundObject(Component component);
 
-  IDispatch* get() const { return object_.Get(); }
+  // Null when the object gives no IDispatch.
+  IDispatch* get() const { return dispatch_.Get(); }
+  IUnknown* unknown() const { return object_.Get(); }
   // The member's dispatch identifier; a name the object does not know is error 438.
   DISPID id(const wchar_t* name);
 
@@ -39,8 +50,25 @@ class BoundObject {
   void put(const wchar_t* name, Arguments& args);
 
  private:
-  ComPtr<IDispatch> object_;
-  std::vector<std::pair<std::wstring, DISPID>> ids_;
+  struct Member {
+    std::wstring name;
+    DISPID id;
+    bool typed;  // through the default interface
+  };
+  const Member& member(const wchar_t* name);
+  Variant call(const wchar_t* name, WORD flags, Arguments& args);
+  bool findTyped();
+
+  ComPtr<IUnknown> object_;
+  ComPtr<IDispatch> dispatch_;
+  CLSID clsid_ = CLSID_NULL;
+  std::vector<Member> ids_;
+  // The class's default interface: looked for once, on the first name
+  // that IDispatch does not give.
+  bool typedLooked_ = false;
+  ComPtr<ITypeInfo> typedInfo_;
+  ComPtr<IUnknown> typedInterface_;
+  IID typedIid_ = IID_NULL;
 };
 
 // A result used, by dispatch identifier.
@@ -55,7 +83,13 @@ struct EventInterface {
 // Found from IProvideClassInfo2::GetGUID, else the coclass that
 // IProvideClassInfo gives, else the coclass in the object's type library
 // that implements its interface; false when none of these names one.
-bool findEventInterface(IDispatch* object, EventInterface& found);
+bool findEventInterface(IUnknown* object, EventInterface& found);
+
+// The coclass's default interface as a table of operations and the object's
+// pointer to it, its coclass found as for the event interface or, failing
+// that, in the registered type library of clsid; false when there is none
+// or it is a dispatch interface only.
+bool findDefaultInterface(IUnknown* object, REFCLSID clsid, ComPtr<ITypeInfo>& info, ComPtr<IUnknown>& pointer);
 
 // The dispatch identifier of member name in info; DISPID_UNKNOWN when none.
 DISPID memberId(ITypeInfo* info, const wchar_t* name);
@@ -64,7 +98,7 @@ DISPID memberId(ITypeInfo* info, const wchar_t* name);
 // handler while the connection lives; null when the object names no event
 // interface, the interface has no event of that name, or the object
 // refuses the connection.
-std::unique_ptr<EventConnection> connectEvent(IDispatch* object, const wchar_t* name,
+std::unique_ptr<EventConnection> connectEvent(IUnknown* object, const wchar_t* name,
                                               std::function<void(const DISPPARAMS&)> handler, IUnknown* lifeline);
 
 }  // namespace kw::win

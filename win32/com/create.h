@@ -10,7 +10,8 @@ namespace kw::win {
 
 // Throws ComError when the class is unknown or cannot give iid. A name in
 // braces is a class identifier, anything else a ProgID.
-void createByProgId(const wchar_t* progId, REFIID iid, void** object);
+// clsid, when given, receives the class identifier created.
+void createByProgId(const wchar_t* progId, REFIID iid, void** object, CLSID* clsid = nullptr);
 
 template <class T>
 Microsoft::WRL::ComPtr<T> createByProgId(const wchar_t* progId) {

@@ -2,9 +2,14 @@
 // A plain COM object with one dual interface whose IDispatch goes through
 // this module's type library, with error information for that interface.
 // Further interfaces (a connection point container, class information) are
-// added as bases and answered by queryExtra.
+// added as bases and answered by queryExtra. An interface that is not dual
+// gives no IDispatch, unless IDispatch is one of the extra bases: its names
+// are then those of the dispatch interface names, each called through the
+// object's interface.
 #include <windows.h>
 #include <oaidl.h>
+
+#include <type_traits>
 
 #include "com/module.h"
 #include "com/typed_dispatch.h"
@@ -14,7 +19,7 @@ namespace kw::win {
 template <class Interface, class... Extra>
 class DualObject : public Interface, public ISupportErrorInfo, public Extra... {
  public:
-  DualObject() : dispatch_(__uuidof(Interface)) {}
+  explicit DualObject(REFIID names = IID_NULL) : dispatch_(__uuidof(Interface), names) {}
   DualObject(const DualObject&) = delete;
   DualObject& operator=(const DualObject&) = delete;
   virtual ~DualObject() = default;
@@ -22,8 +27,10 @@ class DualObject : public Interface, public ISupportErrorInfo, public Extra... {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     void* found = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(Interface)) {
+    if (iid == IID_IUnknown || iid == __uuidof(Interface)) {
       found = static_cast<Interface*>(this);
+    } else if (iid == IID_IDispatch) {
+      found = dispatch();
     } else if (iid == IID_ISupportErrorInfo) {
       found = static_cast<ISupportErrorInfo*>(this);
     } else {
@@ -44,16 +51,17 @@ class DualObject : public Interface, public ISupportErrorInfo, public Extra... {
     return refs;
   }
 
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return dispatch_.GetTypeInfoCount(count); }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override {
+  // Not marked override: without an IDispatch among the bases they override nothing.
+  virtual HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) { return dispatch_.GetTypeInfoCount(count); }
+  virtual HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) {
     return dispatch_.GetTypeInfo(index, lcid, info);
   }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
-                                          DISPID* ids) override {
+  virtual HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                                  DISPID* ids) {
     return dispatch_.GetIDsOfNames(riid, names, count, lcid, ids);
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
-                                   VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                           VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
     return dispatch_.Invoke(static_cast<Interface*>(this), id, riid, lcid, flags, params, result, exception,
                             argumentError);
   }
@@ -68,6 +76,16 @@ class DualObject : public Interface, public ISupportErrorInfo, public Extra... {
   virtual void* queryExtra(REFIID) { return nullptr; }
 
  private:
+  void* dispatch() {
+    if constexpr (std::is_base_of_v<IDispatch, Interface>) {
+      return static_cast<Interface*>(this);
+    } else if constexpr ((std::is_same_v<IDispatch, Extra> || ...)) {
+      return static_cast<IDispatch*>(this);
+    } else {
+      return nullptr;
+    }
+  }
+
   TypedDispatch dispatch_;
   ULONG refs_ = 1;
   ModuleReference module_;

@@ -137,8 +137,11 @@ DISPID dispatchId(IDispatch* object, const wchar_t* name) {
   return id;
 }
 
-Variant invoke(IDispatch* object, DISPID id, WORD flags, Arguments& args) {
-  if (!object) raise(rt::ObjectNotSet);
+namespace {
+
+// calls(params, result, exception, badArgument) is the call's Invoke.
+template <class Calls>
+Variant invokeWith(WORD flags, Arguments& args, IUnknown* object, REFIID iid, Calls&& calls) {
   // Invoke takes them last first.
   VARIANTARG few[8];
   std::vector<VARIANTARG> many;
@@ -159,13 +162,31 @@ Variant invoke(IDispatch* object, DISPID id, WORD flags, Arguments& args) {
   VariantValue result;
   EXCEPINFO exception{};
   UINT badArgument = 0;
-  HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                              (flags & DISPATCH_PROPERTYPUT) ? nullptr : result.get(), &exception, &badArgument);
+  HRESULT hr = calls(&params, (flags & DISPATCH_PROPERTYPUT) ? nullptr : result.get(), &exception, &badArgument);
   if (hr == DISP_E_EXCEPTION) throwException(exception);
   if (hr == DISP_E_MEMBERNOTFOUND) raise(438);
-  check(hr, object, IID_IDispatch);
+  check(hr, object, iid);
   args.writeBack();
   return fromVariant(*result.get());
+}
+
+}  // namespace
+
+Variant invoke(IDispatch* object, DISPID id, WORD flags, Arguments& args) {
+  if (!object) raise(rt::ObjectNotSet);
+  return invokeWith(flags, args, object, IID_IDispatch,
+                    [&](DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* badArgument) {
+                      return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, params, result, exception,
+                                            badArgument);
+                    });
+}
+
+Variant invokeTyped(ITypeInfo* info, IUnknown* instance, REFIID iid, DISPID id, WORD flags, Arguments& args) {
+  if (!info || !instance) raise(rt::ObjectNotSet);
+  return invokeWith(flags, args, instance, iid,
+                    [&](DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* badArgument) {
+                      return info->Invoke(instance, id, flags, params, result, exception, badArgument);
+                    });
 }
 
 Variant invokeByName(IDispatch* object, const wchar_t* name, WORD flags, Arguments& args) {

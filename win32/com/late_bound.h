@@ -82,5 +82,8 @@ DISPID dispatchId(IDispatch* object, const wchar_t* name);
 // last argument is then the value assigned). A failure throws ComError.
 Variant invoke(IDispatch* object, DISPID id, WORD flags, Arguments& args);
 Variant invokeByName(IDispatch* object, const wchar_t* name, WORD flags, Arguments& args);
+// The same through the type information of an automation interface, on
+// the object's pointer to that interface.
+Variant invokeTyped(ITypeInfo* info, IUnknown* instance, REFIID iid, DISPID id, WORD flags, Arguments& args);
 
 }  // namespace kw::win

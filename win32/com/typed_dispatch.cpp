@@ -67,6 +67,11 @@ HRESULT TypedDispatch::load() {
     hr = info->GetRefTypeInfo(twin, &vtable);
     if (FAILED(hr)) return hr;
   }
+  if (names_ != IID_NULL) {
+    info.Reset();
+    hr = moduleTypeInfo(names_, &info);
+    if (FAILED(hr)) return hr;
+  }
   dispatchInfo_ = info;
   interfaceInfo_ = vtable;
   return S_OK;
@@ -91,7 +96,7 @@ HRESULT TypedDispatch::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, L
   if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   HRESULT hr = load();
   if (FAILED(hr)) return hr;
-  return DispGetIDsOfNames(interfaceInfo_.Get(), names, count, ids);
+  return DispGetIDsOfNames(names_ == IID_NULL ? interfaceInfo_.Get() : dispatchInfo_.Get(), names, count, ids);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // script clients pass as variants by value, or as references of another
 // type, are first converted to what the member declares.
 #include <windows.h>
+#include <cguid.h>
 #include <oaidl.h>
 
 #include <wrl/client.h>
@@ -22,7 +23,9 @@ HRESULT moduleTypeInfo(REFGUID guid, ITypeInfo** info);
 
 class TypedDispatch {
  public:
-  explicit TypedDispatch(REFIID dualInterface) : iid_(dualInterface) {}
+  // names: a dispatch interface whose names alone are known (IID_NULL: those
+  // of the interface), each called through the interface.
+  explicit TypedDispatch(REFIID dualInterface, REFIID names = IID_NULL) : iid_(dualInterface), names_(names) {}
 
   HRESULT GetTypeInfoCount(UINT* count);
   HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info);
@@ -36,6 +39,7 @@ class TypedDispatch {
   HRESULT invoke(void* self, DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* exception, UINT* argumentError);
   IID iid_;
+  IID names_;
   ComPtr<ITypeInfo> dispatchInfo_;   // the dispatch view, handed to clients
   ComPtr<ITypeInfo> interfaceInfo_;  // the table of operations, for Invoke
 };

@@ -1,4 +1,4 @@
-// The classes of VSXServer.dll (VSXServerAlt.dll: the same with other
+// The classes of VSXServer.dll (VSXServerAlt.dll, VSXServerNonDual.dll: the same with other
 // identifiers), the simulated variable server, for the companions' entry
 // points; the server's identifiers are defined here.
 #include <initguid.h>

@@ -99,9 +99,19 @@ HRESULT setBstr(BSTR* out, const String& text) {
   return S_OK;
 }
 
-class Global final : public Simulated<DualObject<IVSXGlobal>> {
+#ifdef KW_VSX_NONDUAL
+// The global interface is not dual: late-bound clients reach the
+// simulation's members only, by their own dispatch interface.
+using GlobalObject = DualObject<IVSXGlobal, IDispatch>;
+const IID& kGlobalNames = DIID_DVSXSimulation;
+#else
+using GlobalObject = DualObject<IVSXGlobal>;
+const IID& kGlobalNames = IID_NULL;
+#endif
+
+class Global final : public Simulated<GlobalObject> {
  public:
-  Global() : global_(simulatedServer().createGlobal()) {}
+  Global() : OneCallAtATime(kGlobalNames), global_(simulatedServer().createGlobal()) {}
 
   HRESULT STDMETHODCALLTYPE WriteValue(BSTR name, VARIANT* value, LONG* result) override {
     return comMethod(IID_IVSXGlobal, [&] {
