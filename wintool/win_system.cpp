@@ -8,39 +8,17 @@
 #include <filesystem>
 
 #include "system/system.h"
+#include "win32/host/file_handle.h"
 #include "wintool/wide.h"
 
 namespace kw::os {
 
 namespace {
 
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (valid()) CloseHandle(h_);
-  }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
+using win::Handle;
+using win::writeAll;
 
 std::wstring wide(const std::string& path) { return win::wideFromUtf8(path); }
-
-bool writeAll(HANDLE file, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
-    done += written;
-  }
-  return true;
-}
 
 // Only a file on a disk: a device (NUL, CON) or a pipe would answer reads
 // that never end or block.

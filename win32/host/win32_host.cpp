@@ -1,4 +1,5 @@
 #include "host/win32_host.h"
+#include "host/file_handle.h"
 
 #include <oleauto.h>
 
@@ -84,6 +85,9 @@ double Win32Host::now() {
 
 namespace {
 
+using win::Handle;
+using win::writeAll;
+
 String localeText(LCTYPE item, const char16_t* fallback) {
   wchar_t buffer[100] = {};
   int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, item, buffer, 100);
@@ -107,36 +111,6 @@ RegionalSettings Win32Host::regional() {
   rs.decimalSeparator = localeChar(LOCALE_SDECIMAL, u',');
   return rs;
 }
-
-namespace {
-
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (valid()) CloseHandle(h_);
-  }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
-bool writeAll(HANDLE file, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
-    done += written;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool Win32Host::appendFile(const String& path, const std::string& bytes) {
   Handle file(CreateFileW(wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
