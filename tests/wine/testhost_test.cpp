@@ -262,6 +262,10 @@ void handshake(const std::wstring& global, const std::wstring& out) {
   checks.check(before == format("%d", ids::kFirstText) && host.focusName() == format("%d", ids::kFirstText + 1),
                "a Tab taken inside the pass of Init moves the focus on through the panel",
                before + " > " + host.focusName());
+  // The panel shows the state of before the Init until the refresh at Init's
+  // end (its first pass writes the state anew): a 3 seen before that is
+  // stale, and a close then lands inside Init's pass.
+  waitFor([&] { return host.text(ids::kState) != L"3"; }, 5000);
   checks.check(waitFor([&] { return host.text(ids::kState) == L"3"; }, 15000),
                "after the second Init the PLC state is 3 again", narrow(host.text(ids::kState)));
   checks.note(format("the steps took %lu ms", GetTickCount() - started));
