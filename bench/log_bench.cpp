@@ -20,7 +20,7 @@
 #include "bench/bench_world.h"
 #include "bench/pairs.h"
 #include "messages/log_writer.h"
-#include "posix/posix_files.h"
+#include "system/posix/posix_files.h"
 
 namespace kw::bench {
 namespace {

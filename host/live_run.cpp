@@ -20,7 +20,7 @@
 #include "host/run_checks.h"
 #include "host/run_settings.h"
 #include "host/session_record.h"
-#include "host/terminal.h"
+#include "system/terminal.h"
 #include "host/view.h"
 #include "host/watched_host.h"
 #include "host/world.h"

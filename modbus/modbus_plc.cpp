@@ -3,7 +3,7 @@
 #include <modbus/modbus.h>
 
 #ifdef _WIN32
-#include "wintool/winsock_probe.h"
+#include "system/windows/winsock_probe.h"
 #endif
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "system/system.h"
 #ifdef KW_WINDOWS_TOOL
-#include "wintool/devices.h"
+#include "system/windows/devices.h"
 #endif
 
 namespace kw {

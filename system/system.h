@@ -1,8 +1,8 @@
 #pragma once
 // What the operating system gives the host program and the simulator: files
 // by their UTF-8 path, the clocks, the regional settings, started programs and
-// the system's words for a failure. One implementation per system: posix/
-// here, wintool/ for the Windows build of kw_ocr.
+// the system's words for a failure. One implementation per system: system/posix/
+// here, system/windows/ for the Windows builds.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -8,7 +8,7 @@
 
 #include "common/temp_folder.h"
 #include "control/ocr.h"
-#include "posix/posix_files.h"
+#include "system/posix/posix_files.h"
 #include "sim/sim_world.h"
 #include "sim/virtual_host.h"
 

@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "host/scenario_runner.h"
-#include "host/terminal.h"
-#include "posix/posix_files.h"
+#include "system/terminal.h"
+#include "system/posix/posix_files.h"
 #include "tests/common/temp_folder.h"
 
 namespace kw::live {

@@ -1,5 +1,5 @@
 #include "host/loop_host.h"
-#include "posix/posix_system.h"
+#include "system/posix/posix_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "posix/posix_files.h"
+#include "system/posix/posix_files.h"
 #include "tests/common/temp_folder.h"
 
 namespace kw {

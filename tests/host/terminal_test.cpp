@@ -1,6 +1,6 @@
 // The terminal of the live view on a pseudo-terminal: what it writes when
 // the view changes, and that it gives the terminal back as it found it.
-#include "posix/posix_terminal.h"
+#include "system/posix/posix_terminal.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

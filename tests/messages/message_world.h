@@ -15,7 +15,7 @@
 #include "control/surface.h"
 #include "outside/com_error.h"
 #include "outside/regional.h"
-#include "posix/posix_files.h"
+#include "system/posix/posix_files.h"
 #include "sim/virtual_host.h"
 
 namespace kw::testing {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control/names.h"
-#include "posix/posix_files.h"
+#include "system/posix/posix_files.h"
 
 namespace kw {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/temp_folder.h"
-#include "posix/posix_files.h"
+#include "system/posix/posix_files.h"
 #include "host/loop_host.h"
 
 namespace kw {

@@ -20,7 +20,7 @@
 #include "common/sanitized.h"
 #include "common/temp_folder.h"
 #include "control/ocr.h"
-#include "posix/posix_files.h"
+#include "system/posix/posix_files.h"
 #include "sim/sim_error_messages.h"
 #include "sim/sim_language_kit.h"
 #include "sim/sim_variable_server.h"

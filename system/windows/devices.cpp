@@ -1,8 +1,8 @@
-#include "wintool/devices.h"
+#include "system/windows/devices.h"
 
 #include <windows.h>
 
-#include "wintool/wide.h"
+#include "system/windows/wide.h"
 
 namespace kw::win {
 

@@ -1,4 +1,4 @@
-#include "wintool/wide.h"
+#include "system/windows/wide.h"
 
 #include <windows.h>
 

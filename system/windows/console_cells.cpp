@@ -1,4 +1,4 @@
-#include "wintool/console_cells.h"
+#include "system/windows/console_cells.h"
 
 #include <sstream>
 

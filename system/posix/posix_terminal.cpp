@@ -1,4 +1,4 @@
-#include "posix/posix_terminal.h"
+#include "system/posix/posix_terminal.h"
 
 #include <poll.h>
 #include <signal.h>

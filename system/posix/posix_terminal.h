@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal.h"
+#include "system/terminal.h"
 
 namespace kw::term {
 

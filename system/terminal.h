@@ -1,7 +1,7 @@
 #pragma once
 // The terminal of the live view: raw key input without echo, a screen of its
 // own for drawing, and its restoration on every way out. One implementation
-// per system (posix/, wintool/).
+// per system (system/posix/, system/windows/).
 #include <memory>
 #include <string>
 

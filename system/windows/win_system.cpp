@@ -9,7 +9,7 @@
 
 #include "system/system.h"
 #include "win32/host/file_handle.h"
-#include "wintool/wide.h"
+#include "system/windows/wide.h"
 
 namespace kw::os {
 

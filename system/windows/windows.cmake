@@ -9,7 +9,7 @@ add_library(kw_system STATIC
   ${CMAKE_CURRENT_LIST_DIR}/winsock_probe.cpp)
 target_link_libraries(kw_system PUBLIC kw_core ws2_32)
 target_compile_definitions(kw_system PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
-target_include_directories(kw_system PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_include_directories(kw_system PUBLIC ${PROJECT_SOURCE_DIR})
 add_link_options(-static)
 # The few places of the shared sources that differ for kw_ocr.exe (not for the control's build).
 add_compile_definitions(KW_WINDOWS_TOOL)
@@ -19,7 +19,7 @@ set(KW_LIBMODBUS_DIR "${CMAKE_BINARY_DIR}/../libmodbus-${KW_MINGW_TRIPLE}" CACHE
 get_filename_component(KW_LIBMODBUS_DIR "${KW_LIBMODBUS_DIR}" ABSOLUTE)
 if(NOT EXISTS "${KW_LIBMODBUS_DIR}/bin/libmodbus-5.dll")
   message(STATUS "Building libmodbus for ${KW_MINGW_TRIPLE} into ${KW_LIBMODBUS_DIR}")
-  execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../tools/libmodbus-mingw.sh ${KW_MINGW_TRIPLE} ${KW_LIBMODBUS_DIR}
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/libmodbus-mingw.sh ${KW_MINGW_TRIPLE} ${KW_LIBMODBUS_DIR}
                   RESULT_VARIABLE KW_LIBMODBUS_RESULT)
   if(NOT KW_LIBMODBUS_RESULT EQUAL 0)
     message(FATAL_ERROR "libmodbus for ${KW_MINGW_TRIPLE} could not be built")

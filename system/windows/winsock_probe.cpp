@@ -1,4 +1,4 @@
-#include "wintool/winsock_probe.h"
+#include "system/windows/winsock_probe.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

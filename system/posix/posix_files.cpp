@@ -1,4 +1,4 @@
-#include "posix/posix_files.h"
+#include "system/posix/posix_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "posix/posix_system.h"
+#include "system/posix/posix_system.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -13,7 +13,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "posix/posix_files.h"
+#include "system/posix/posix_files.h"
 #include "system/system.h"
 
 namespace kw {

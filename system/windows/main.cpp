@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/command_line.h"
-#include "wintool/wide.h"
+#include "system/windows/wide.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <csignal>
 #include <vector>
 
-#include "host/terminal.h"
-#include "wintool/console_cells.h"
+#include "system/terminal.h"
+#include "system/windows/console_cells.h"
 
 namespace kw::term {
 
