@@ -14,6 +14,7 @@
 #include "host/plc_options.h"
 #include "modbus/plc_map_template.h"
 #include "host/scenario_runner.h"
+#include "host/web/listen_address.h"
 
 namespace kw::cli {
 
@@ -100,7 +101,27 @@ struct RunCommand {
   live::Options options;
   std::string name = "M1";
   live::PlcArguments plc;  // checked together once all are known
+  std::optional<std::string> web;
 };
+
+// The page's address and token, once all options are known.
+void checkWebOptions(const RunCommand& r, live::Options& o) {
+  if (r.web) {
+    std::string error;
+    o.web = web::parseListenAddress(*r.web, error);
+    if (!o.web) throw BadArguments{"run: --web: " + error};
+  }
+  if (o.webToken) {
+    if (!r.web) throw BadArguments{"run: --web-token needs --web"};
+    const std::string& t = *o.webToken;
+    bool plain = std::all_of(t.begin(), t.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    });
+    // It goes into a URL as it stands, and a short one is guessed.
+    if (t.size() < 16 || t.size() > 128 || !plain)
+      throw BadArguments{"run: --web-token: 16 to 128 letters, digits, '-', '_' or '.'"};
+  }
+}
 
 // The text as given, for a check that needs the other options too.
 void addText(CLI::App& app, const std::string& name, std::optional<std::string>& target, const std::string& type,
@@ -138,6 +159,11 @@ void addRunCommand(CLI::App& top, RunCommand& r) {
   addText(a, "--plc-timeout", r.plc.timeout, "MS", "for connecting and for each request, at most 5000 (default 300)");
   a.add_flag("--plc-allow-missing", r.plc.allowMissing,
              "start even when the map lacks variables of this machine (each is named on standard error)");
+  addText(a, "--web", r.web, "[ADDR:]PORT",
+          "serve the bench's page there too (127.0.0.1 unless ADDR is given; [::1]:PORT for IPv6; docs/browser.md)");
+  addText(a, "--web-token", o.webToken, "TOKEN",
+          "the token a page's actions need (random on a non-loopback address unless given; none on loopback)");
+  a.add_flag("--no-view", o.noView, "no terminal view: run until Ctrl-C, SIGTERM or the console's close (or --ticks)");
   a.footer(
       "Without --ini the control reads ./KW_OCR.ini, and while that does not exist the simulator's stand-in\n"
       "settings (TimerNewConnection=0, TimerTestConnection=2). Relative names are taken from the current folder;\n"
@@ -212,7 +238,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       "  kw_ocr run [--ini FILE] [--machine N] [--name MB] [--language N] [--texts FILE]\n"
       "             [--station-status N] [--server-down] [--ticks N] [--record FILE]\n"
       "             [--plc modbus://HOST[:PORT] --plc-map FILE [--plc-unit N] [--plc-timeout MS]\n"
-      "              [--plc-allow-missing]]\n"
+      "              [--plc-allow-missing]] [--web [ADDR:]PORT [--web-token TOKEN]] [--no-view]\n"
       "  kw_ocr plc-map --name MB --machine NR --base ADDRESS [--text-registers N]\n"
       "  kw_ocr scenario [--trace] [--timeline OUT.svg] FILE\n"
       "kw_ocr COMMAND --help describes the options of a command. Wrong arguments: one line on standard error, "
@@ -239,6 +265,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       if (run.app->count("--ticks") == 0) run.options.ticks.reset();
       run.options.name = u16(run.name);
       if (auto reason = live::parsePlcOptions(run.plc, run.options.plc)) throw BadArguments{*reason};
+      checkWebOptions(run, run.options);
       return live::run(run.options, out, err);
     }
     if (plcMap.app->parsed()) {

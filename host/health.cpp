@@ -22,7 +22,13 @@ std::string healthRows(const Health& h, bool ansi, int columns) {
   std::string first = " settings " + settings + "   log " + (h.logFile.empty() ? std::string("(none yet)") : h.logFile);
   std::string second = " health   " + outcome("last log write", h.log, ansi) + "   " +
                        outcome("last INI write", h.ini, ansi);
-  return first + "\n" + second + "\n";
+  std::string rows = first + "\n" + second + "\n";
+  if (!h.web.empty()) {
+    rows += " web     ";
+    for (const auto& url : h.web) rows += " " + url;
+    rows += "\n";
+  }
+  return rows;
 }
 
 std::string folderProblem(const std::string& folder) { return os::folderProblem(folder); }

@@ -3,6 +3,7 @@
 // log goes, and whether the control's last writes to its log and its INI
 // file succeeded; a failure in red with the system's reason.
 #include <string>
+#include <vector>
 
 #include "host/watched_host.h"
 
@@ -12,6 +13,7 @@ struct Health {
   std::string settings;  // the INI file in use, or empty for the stand-in settings
   std::string logFile;   // the full name of the log
   WriteOutcome log, ini;
+  std::vector<std::string> web;  // the page's addresses
 };
 
 // Two rows, each ending with '\n'.

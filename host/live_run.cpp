@@ -1,6 +1,7 @@
 #include "host/live_run.h"
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -24,6 +25,9 @@
 #include "host/view.h"
 #include "host/watched_host.h"
 #include "host/world.h"
+#include "host/web/bench_state.h"
+#include "host/web/page_html.h"
+#include "host/web/web_server.h"
 #include "system/system.h"
 #include "transfer/plc_names.h"
 
@@ -35,6 +39,11 @@ using scenario::Op;
 
 // The rows the pane takes at least, below the view: three sections of two lines.
 constexpr int kPaneRows = 9;
+
+// How long a page's action waits at most while the terminal view waits for a key.
+constexpr std::int64_t kWebActionMs = 50;
+// The log's and the calls' newest lines a page shows.
+constexpr std::size_t kPageLogLines = 40;
 
 // The template that the embedded station holds at start: two blocks of three lines.
 Variant embeddedTemplate() {
@@ -99,6 +108,7 @@ class Live {
   bool openRecord(std::string& reason) { return !o_.record || record_.open(*o_.record, reason); }
 
   int run(std::ostream& out, std::ostream& err) {
+    if (o_.web && !startWeb(out, err)) return kCannotStart;
     world_.switchLanguage(o_.language);
     world_.setStationStatus(o_.stationStatus);
     world_.setServerVariable(names_.templateName, embeddedTemplate());
@@ -137,14 +147,15 @@ class Live {
 
     // The terminal is taken after the warnings, so that they stay readable above the view.
     std::unique_ptr<term::Terminal> terminal;
-    if (!o_.ticks && o_.input.empty()) terminal = term::openTerminal();
+    if (!o_.ticks && o_.input.empty() && !o_.noView) terminal = term::openTerminal();
     terminal_ = terminal.get();
     bool interactive = terminal_ && terminal_->active();
     if (interactive) term::installViewSignals();
 
     std::int64_t seconds = o_.ticks ? *o_.ticks : kHeadlessSeconds;
     // A pass restarts the timer at its end, so tick k comes a little after k seconds.
-    std::int64_t deadline = interactive ? -1 : monotonicMs() + seconds * 1000 + 300;
+    bool untilStopped = o_.noView && !o_.ticks;
+    std::int64_t deadline = interactive || untilStopped ? -1 : monotonicMs() + seconds * 1000 + 300;
     std::size_t scripted = 0;
     while (!quit_ && term::stopSignal() == 0) {
       std::int64_t now = monotonicMs();
@@ -154,13 +165,18 @@ class Live {
       if (wait < 0 || wait > 1000) wait = 1000;
       if (decoder_.waiting()) wait = std::min<std::int64_t>(wait, 30);
       if (deadline >= 0 && now + wait > deadline) wait = deadline - now;
+      // The terminal's wait cannot be woken by a page: it is kept short so that an action is taken soon.
+      if (web_ && interactive) wait = std::min<std::int64_t>(wait, kWebActionMs);
       if (interactive) {
         if (terminal_->waitForInput(static_cast<long>(wait))) handleBytes(terminal_->pendingBytes());
         else if (decoder_.waiting()) handleKeys(decoder_.flush());
         if (term::takeStopProcessRequest()) stopProcess();
         if (term::takeRedrawRequest()) terminal_->invalidate();
       } else if (wait > 0) {
-        os::sleepMs(wait);
+        if (web_)
+          web_->waitForInbound(static_cast<long>(wait));
+        else
+          os::sleepMs(wait);
       }
       host_.fireDueTimers();
       // What was typed during the pass waits for it, as a terminal keeps it.
@@ -173,7 +189,9 @@ class Live {
         handleBytes(o_.input[scripted].bytes);
         handleKeys(decoder_.flush());
       }
+      if (web_) webActions();
       redraw();
+      publish();
     }
 
     // Ended by a signal, as a shell reports it: 128 and its number, so that a
@@ -187,6 +205,11 @@ class Live {
       control_->Terminate(v);
     }
     recordEnd();
+    // The pages see the end, and the view stays without them.
+    if (web_) {
+      publish(true);
+      web_->stop();
+    }
     std::string finalView = render(false, 120, 0, true);
     control_.reset();
     terminal.reset();
@@ -213,10 +236,15 @@ class Live {
     }
     h.log = host_.lastLogWrite();
     h.ini = host_.lastIniWrite();
+    if (web_) h.web = web_->urls();
     return h;
   }
 
-  std::string mainView(bool ansi, int columns, bool complete) {
+  view::SurfaceView surfaceView() {
+    return view::surfaceView(control_.get(), [this](const String& key) { return world_.text(key); });
+  }
+
+  view::WorldView worldView() {
     view::WorldView w;
     w.stateName = stateName_;
     w.state = world_.plc(stateName_);
@@ -235,10 +263,13 @@ class Live {
     w.warnings = warnings();
     w.reportCount = world_.reports();
     w.reportLines = reportLines();
-    view::SurfaceView s = view::surfaceView(control_.get(), [this](const String& key) { return world_.text(key); });
+    return w;
+  }
+
+  std::string mainView(bool ansi, int columns, bool complete) {
     view::Style style{ansi, columns};
     style.complete = complete;
-    return view::render(s, w, style) + healthRows(health(), ansi, columns);
+    return view::render(surfaceView(), worldView(), style) + healthRows(health(), ansi, columns);
   }
 
   std::vector<std::string> reportLines() const {
@@ -332,6 +363,7 @@ class Live {
 
   void handleKeys(const std::vector<keys::Key>& ks) {
     for (const auto& k : ks) key(k);
+    if (!ks.empty()) changed_ = true;
   }
 
   void key(const keys::Key& k) {
@@ -377,16 +409,22 @@ class Live {
         return;
       case LineEditor::Outcome::Submitted: break;
     }
-    std::string error;
-    std::optional<Edit> edit = parseEdit(editor_.text(), names_, error);
-    if (!edit) {
-      // The line stays for mending.
-      notice_ = u16("edit refused: " + error);
-      return;
-    }
+    // A refused line stays for mending.
+    if (submitEdit(editor_.text())) return;
     editing_ = false;
     editor_.clear();
+  }
+
+  // The prompt's line applied; the refusal when it is not an edit (also in the notice).
+  std::optional<std::string> submitEdit(const std::string& line) {
+    std::string error;
+    std::optional<Edit> edit = parseEdit(line, names_, error);
+    if (!edit) {
+      notice_ = u16("edit refused: " + error);
+      return "edit refused: " + error;
+    }
     apply(*edit);
+    return std::nullopt;
   }
 
   void apply(const Edit& e) {
@@ -417,6 +455,7 @@ class Live {
   bool click(const char* target, Button& b, void (OCR::*handler)()) {
     if (!b.visible() || !b.enabled()) {
       notice_ = u16(std::string(target) + ": the button is disabled or hidden");
+      refused_ = true;
       return false;
     }
     record_.event(host_.now(), std::string("click ") + target);
@@ -480,6 +519,7 @@ class Live {
       }
       case 'c': {
         if (!plc_) {
+          refused_ = true;
           notice_ = u"c: no PLC link to retry (kw_ocr run --plc)";
           return;
         }
@@ -516,6 +556,7 @@ class Live {
 
   bool writePlc(const String& name, const Variant& value) {
     failedWrite_ = false;
+    if (plc_) refused_ = false;
     if (!plc_) {
       world_.setPlc(name, value);
       return true;
@@ -525,6 +566,7 @@ class Live {
       return true;
     } catch (const PlcFailure& f) {
       failedWrite_ = true;
+      refused_ = true;
       notice_ = u"PLC write of " + name + u" failed: " + u16(f.what());
       return false;
     }
@@ -539,6 +581,114 @@ class Live {
       else
         world_.heal(op, std::nullopt);
     }
+  }
+
+  // --- the pages
+
+  bool startWeb(std::ostream& out, std::ostream& err) {
+    web::ServerOptions w;
+    w.listen = *o_.web;
+    if (o_.webToken)
+      w.token = *o_.webToken;
+    else if (!web::isLoopback(w.listen.address))
+      w.token = web::randomToken();
+    w.page = web::pageHtml();
+    web_ = std::make_unique<web::Server>();
+    std::string reason;
+    if (!web_->start(std::move(w), reason)) {
+      err << "kw_ocr: --web: " << reason << '\n';
+      web_.reset();
+      return false;
+    }
+    for (const auto& url : web_->urls()) out << "kw_ocr: the bench's page: " << url << '\n';
+    out.flush();
+    startMs_ = monotonicMs();
+    return true;
+  }
+
+  // Each action from a page goes the way of the key it stands for.
+  void webActions() {
+    for (auto& in : web_->take()) {
+      changed_ = true;
+      refused_ = false;
+      std::optional<std::string> refusal = webAction(in.action);
+      int status = refusal ? 409 : refused_ ? 409 : 200;
+      web_->reply(in.page, web::resultMessage(in.action.id, status, refusal ? *refusal : utf8(notice_)));
+    }
+  }
+
+  std::optional<std::string> webAction(const web::Action& a) {
+    using web::Do;
+    if (quit_ || !control_) return std::string("the bench stops");
+    switch (a.what) {
+      case Do::StationStatus: command(static_cast<char>('0' + a.status)); break;
+      case Do::ReadRequest: command('p'); break;
+      case Do::SendTexts: command('s'); break;
+      case Do::ServerFail:
+      case Do::ServerHeal:
+        if (serverDown_ == (a.what == Do::ServerFail))
+          return std::string(serverDown_ ? "the server fails already" : "the server works already");
+        command('x');
+        break;
+      case Do::Language: command('g'); break;
+      case Do::Reset: command('r'); break;
+      case Do::LogLevel: command('l'); break;
+      case Do::LogFile: {
+        // The signal is acknowledged as the button does; the page shows the log instead of an editor here.
+        host_.holdProcesses(true);
+        bool clicked = click("LogFile", control_->surface.CommandLogFile, &OCR::CommandLogFile_Click);
+        host_.holdProcesses(false);
+        if (clicked) notice_ = u"Log file clicked on a page: the page shows the log's newest lines";
+        break;
+      }
+      case Do::Test: command('t'); break;
+      case Do::PlcRetry: command('c'); break;
+      case Do::Edit: return submitEdit(a.line);
+    }
+    return std::nullopt;
+  }
+
+  void publish(bool force = false) {
+    if (!web_ || (!force && !changed_ && ticks_ == publishedTick_)) return;
+    changed_ = false;
+    publishedTick_ = ticks_;
+    view::SurfaceView s = surfaceView();
+    view::WorldView w = worldView();
+    std::int64_t now = monotonicMs() - startMs_;
+    using Row = web::Chart::Row;
+    chart_.sample(now, Row::PlcState, w.state.describe(), web::levelOf(w.state));
+    chart_.sample(now, Row::StationStatus, std::to_string(w.stationStatus), w.stationStatus);
+    chart_.sample(now, Row::SendFlag, w.sendFlag.describe(), web::levelOf(w.sendFlag));
+    chart_.sample(now, Row::ReadRequest, w.readRequest.describe(), web::levelOf(w.readRequest));
+    std::int16_t verbunden = control_ ? control_->Daten.Verbunden : 0;
+    chart_.sample(now, Row::Connected, std::to_string(verbunden), verbunden != 0 ? 1.0 : 0.0);
+    if (plc_) {
+      bool up = plc_->status().connected;
+      chart_.sample(now, Row::PlcLink, up ? "connected" : "not connected", up ? 1.0 : 0.0);
+    }
+    web::Frame f;
+    f.surface = &s;
+    f.world = &w;
+    Health h = health();
+    // The token is for those who were given it: a page without it must not read it here.
+    h.web.clear();
+    for (const auto& url : web_->urls()) h.web.push_back(url.substr(0, url.find('?')));
+    std::string rows = healthRows(h, false, 120);
+    for (std::size_t at = 0; at < rows.size();) {
+      std::size_t end = rows.find('\n', at);
+      f.health.push_back(rows.substr(at, end - at));
+      at = end == std::string::npos ? rows.size() : end + 1;
+    }
+    const std::string logFile = control_ ? os::nativePath(control_->Daten.LogDatei) : std::string();
+    logTail_.follow(logFile);
+    f.log = logTail_.newest(kPageLogLines);
+    f.trace = trace_.newest(kPageLogLines);
+    f.chart = &chart_;
+    f.plcLink = plc_ != nullptr;
+    f.nowMs = now;
+    f.sentAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::string state = web::stateMessage(f);
+    web_->publish(std::move(state));
   }
 
   // --- start and end
@@ -610,6 +760,12 @@ class Live {
   bool editing_ = false;
   std::int64_t sends_ = 0;
   String notice_;
+  std::unique_ptr<web::Server> web_;
+  web::Chart chart_;
+  std::int64_t startMs_ = 0;
+  std::int64_t publishedTick_ = -1;
+  bool changed_ = true;   // a key or an action since the last frame
+  bool refused_ = false;  // the last key's button or write was refused
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "host/plc_options.h"
 #include "host/run_settings.h"
+#include "host/web/listen_address.h"
 #include "outside/text.h"
 
 namespace kw::live {
@@ -35,6 +36,9 @@ struct Options {
   std::optional<std::string> record;  // the session is written there as a scenario
   std::optional<PlcOptions> plc;      // a real PLC behind the simulated server
   std::vector<ScriptedInput> input;   // headless runs only (tests)
+  std::optional<web::ListenAddress> web;  // the page's server
+  std::optional<std::string> webToken;    // else random on a non-loopback address, none on loopback
+  bool noView = false;                    // no terminal view: until a stop signal (or --ticks)
 };
 
 // Without a terminal and without --ticks the view runs this long.

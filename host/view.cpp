@@ -147,20 +147,6 @@ const char* indicatorStyle(std::int32_t colour) {
   }
 }
 
-String valueText(const Variant& v) {
-  if (v.type() == Variant::Type::String) return v.rawString();
-  return u16(v.describe());
-}
-
-std::string stationStatusText(std::int32_t s) {
-  switch (s) {
-    case 0: return "not ready";
-    case 1: return "ready";
-    case 2: case 3: case 4: return "fault";
-    default: return "unknown status";
-  }
-}
-
 void surfacePanel(Panel& p, const SurfaceView& s, bool ansi) {
   (void)ansi;
   if (!s.exists) {
@@ -336,6 +322,20 @@ std::vector<Line> noteRows(const WorldView& w, const Style& style, int width) {
 }
 
 }  // namespace
+
+String valueText(const Variant& v) {
+  if (v.type() == Variant::Type::String) return v.rawString();
+  return u16(v.describe());
+}
+
+std::string stationStatusText(std::int32_t s) {
+  switch (s) {
+    case 0: return "not ready";
+    case 1: return "ready";
+    case 2: case 3: case 4: return "fault";
+    default: return "unknown status";
+  }
+}
 
 std::string colourName(std::int32_t colour) {
   switch (colour) {

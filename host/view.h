@@ -88,6 +88,11 @@ int widestRow(const std::string& text);
 // Every row cut to that many columns, so that none wraps; escape sequences are kept.
 std::string fitRows(const std::string& text, int columns);
 
+// A value as the world panel shows it: a string as it stands, anything else described.
+String valueText(const Variant& v);
+// "ready", "not ready", "fault" or "unknown status".
+std::string stationStatusText(std::int32_t status);
+
 // A Windows colour value as a word: black, green, yellow, dark red, grey, red or #RRGGBB.
 std::string colourName(std::int32_t colour);
 

@@ -44,4 +44,9 @@ std::unique_ptr<ITimer> WatchedHost::createTimer(std::int32_t intervalMs, std::f
   });
 }
 
+std::unique_ptr<IProcess> WatchedHost::startProcess(const CommandLine& command) {
+  if (held_) return nullptr;
+  return LoopHost::startProcess(command);
+}
+
 }  // namespace kw::live

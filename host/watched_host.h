@@ -25,6 +25,10 @@ class WatchedHost : public LoopHost {
   bool writeFile(const String& path, const std::string& bytes) override;
   bool replaceFile(const String& from, const String& to) override;
   std::unique_ptr<ITimer> createTimer(std::int32_t intervalMs, std::function<void()> onTick) override;
+  std::unique_ptr<IProcess> startProcess(const CommandLine& command) override;
+
+  // While held, no program is started (a page's Log file button: the page shows the log).
+  void holdProcesses(bool held) { held_ = held; }
 
   const WriteOutcome& lastLogWrite() const { return log_; }
   const WriteOutcome& lastIniWrite() const { return ini_; }
@@ -39,6 +43,7 @@ class WatchedHost : public LoopHost {
   std::string iniName_;
   WriteOutcome log_, ini_;
   std::function<void()> tick_, ticked_;
+  bool held_ = false;
 };
 
 }  // namespace kw::live
