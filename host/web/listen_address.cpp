@@ -38,7 +38,8 @@ void addUnique(std::vector<std::string>& to, const std::string& what) {
 std::optional<ListenAddress> parseListenAddress(std::string_view text, std::string& error) {
   ListenAddress l;
   std::string_view port = text;
-  if (!text.empty() && text.front() == '[') {
+  bool bracketed = !text.empty() && text.front() == '[';
+  if (bracketed) {
     std::size_t close = text.find(']');
     if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':') {
       error = "'" + std::string(text) + "' is not [IPV6]:PORT";
@@ -61,13 +62,15 @@ std::optional<ListenAddress> parseListenAddress(std::string_view text, std::stri
     return std::nullopt;
   }
   l.port = static_cast<std::uint16_t>(value);
+  // The one name taken: it is the same machine on every system.
+  if (l.address == "localhost") l.address = "127.0.0.1";
   boost::system::error_code ec;
   ip::address a = ip::make_address(l.address, ec);
   if (ec || l.address.find('%') != std::string::npos) {
     error = "'" + l.address + "' is not an IP address (a name is not taken: give the address to listen on)";
     return std::nullopt;
   }
-  if (l.ipv6() != a.is_v6()) {
+  if (bracketed != a.is_v6() || l.ipv6() != a.is_v6()) {
     error = "'" + l.address + "' is not an IP address";
     return std::nullopt;
   }

@@ -119,9 +119,9 @@ class Server::Impl::WsSession : public std::enable_shared_from_this<WsSession> {
   void start(Request request) {
     beast::get_lowest_layer(ws_).expires_never();
     websocket::stream_base::timeout t;
-    t.handshake_timeout = std::chrono::seconds(kRequestSeconds);
+    t.handshake_timeout = std::chrono::seconds(server_.options.requestSeconds);
     // A ping after half the time without a word from the page; closed when the rest passes too.
-    t.idle_timeout = std::chrono::seconds(kPingSeconds);
+    t.idle_timeout = std::chrono::seconds(server_.options.pingSeconds);
     t.keep_alive_pings = true;
     ws_.set_option(t);
     ws_.read_message_max(kMaxMessageBytes);
@@ -252,7 +252,7 @@ class Server::Impl::HttpSession : public std::enable_shared_from_this<HttpSessio
     parser_->header_limit(kMaxHeaderBytes);
     parser_->body_limit(kMaxBodyBytes);
     // The whole request within the time, however slowly its bytes come.
-    stream_.expires_after(std::chrono::seconds(kRequestSeconds));
+    stream_.expires_after(std::chrono::seconds(server_.options.requestSeconds));
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->received(ec); });
   }
@@ -314,7 +314,7 @@ class Server::Impl::HttpSession : public std::enable_shared_from_this<HttpSessio
     bool keep = keepAlive_ && status < 400;
     res->keep_alive(keep);
     res->prepare_payload();
-    stream_.expires_after(std::chrono::seconds(kRequestSeconds));
+    stream_.expires_after(std::chrono::seconds(server_.options.requestSeconds));
     http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
       if (ec || res->need_eof()) return self->close();
       self->keepAlive_ = false;

@@ -13,10 +13,17 @@
 
 namespace kw::web {
 
+inline constexpr std::size_t kMaxPages = 16;
+inline constexpr std::size_t kMaxHeaderBytes = 8 * 1024;
+inline constexpr int kRequestSeconds = 10;
+inline constexpr int kPingSeconds = 30;
+
 struct ServerOptions {
   ListenAddress listen;
   std::string token;  // empty: actions need none
   std::string page;   // the HTML the server answers "/" with
+  int requestSeconds = kRequestSeconds;
+  int pingSeconds = kPingSeconds;
 };
 
 // An action that passed the server's checks (Host, Origin, token), for the loop.
@@ -24,11 +31,6 @@ struct Inbound {
   std::uint64_t page = 0;
   Action action;
 };
-
-inline constexpr std::size_t kMaxPages = 16;
-inline constexpr std::size_t kMaxHeaderBytes = 8 * 1024;
-inline constexpr int kRequestSeconds = 10;
-inline constexpr int kPingSeconds = 30;
 
 class Server {
  public:

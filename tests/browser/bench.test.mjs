@@ -49,7 +49,8 @@ test("the page shows state 3 after start and fits a tablet held upright", async 
       [...document.querySelectorAll("#buttons button")].filter((b) => !b.hidden && b.getBoundingClientRect().height < 44).length);
     assert.equal(small, 0, "buttons lower than a finger");
     if (process.env.KW_UPDATE_SCREENSHOT === "1") {
-      await shows(page, "#log", "Init");
+      await shows(page, "#log", "START");
+      await shows(page, "#komm", "Data");
       await page.screenshot({ path: path.join(root, "docs/browser.png"), fullPage: true });
     }
   } finally {
