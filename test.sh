@@ -32,6 +32,8 @@ stage "tests" linux
 stage "tests under sanitizers" sanitized
 [ -x tools/fuzz.sh ] && stage "fuzzing (bounded)" tools/fuzz.sh
 [ -x tests/wine/run.sh ] && stage "Windows server under Wine (32-bit and 64-bit)" tests/wine/run.sh
+# After the Wine stage, so that it finds kw_ocr.exe of each bitness built.
+[ -x tests/browser/run.sh ] && stage "the bench's page in a browser" tests/browser/run.sh
 
 echo "stages: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

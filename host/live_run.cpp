@@ -42,6 +42,8 @@ constexpr int kPaneRows = 9;
 
 // How long a page's action waits at most while the terminal view waits for a key.
 constexpr std::int64_t kWebActionMs = 50;
+// How long a stop signal waits at most while the loop waits for the pages.
+constexpr std::int64_t kWebSignalMs = 100;
 // The log's and the calls' newest lines a page shows.
 constexpr std::size_t kPageLogLines = 40;
 
@@ -165,8 +167,8 @@ class Live {
       if (wait < 0 || wait > 1000) wait = 1000;
       if (decoder_.waiting()) wait = std::min<std::int64_t>(wait, 30);
       if (deadline >= 0 && now + wait > deadline) wait = deadline - now;
-      // The terminal's wait cannot be woken by a page: it is kept short so that an action is taken soon.
-      if (web_ && interactive) wait = std::min<std::int64_t>(wait, kWebActionMs);
+      // The terminal's wait cannot be woken by a page, nor the pages' by a signal: both are kept short.
+      if (web_) wait = std::min<std::int64_t>(wait, interactive ? kWebActionMs : kWebSignalMs);
       if (interactive) {
         if (terminal_->waitForInput(static_cast<long>(wait))) handleBytes(terminal_->pendingBytes());
         else if (decoder_.waiting()) handleKeys(decoder_.flush());

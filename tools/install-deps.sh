@@ -2,12 +2,14 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Usage: tools/install-deps.sh [run|test]
 set -euo pipefail
-want=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmodbus-dev)
+want=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmodbus-dev libboost-dev
+      nlohmann-json3-dev)
 if [ "${1:-run}" = test ]; then
+  # chromium: the browser tests drive it (Node.js and npm are taken as found).
   # wine32:i386 runs the 32-bit build's tests (a WoW64 prefix); it needs
   # the i386 architecture in dpkg.
   want+=(clang libclang-rt-14-dev mingw-w64 mingw-w64-tools wine wine64 wine32:i386 libwine-dev xvfb xauth
-         python3-pymodbus mbpoll tmux nsis autoconf automake libtool dpkg-dev)
+         python3-pymodbus mbpoll tmux nsis autoconf automake libtool dpkg-dev chromium)
 fi
 missing=()
 for p in "${want[@]}"; do
