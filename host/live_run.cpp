@@ -558,7 +558,6 @@ class Live {
 
   bool writePlc(const String& name, const Variant& value) {
     failedWrite_ = false;
-    if (plc_) refused_ = false;
     if (!plc_) {
       world_.setPlc(name, value);
       return true;
