@@ -49,8 +49,13 @@ export async function startBench({ port, args = [], cwd = tempFolder() } = {}) {
       throw new Error("the bench did not start: " + bench.stderr + bench.stdout);
     else await new Promise((r) => setTimeout(r, 20));
   }
+  // Under Wine SIGTERM ends the loader at once; SIGINT to the Windows process is its Ctrl-C.
+  bench.stopCode = runner.length ? 130 : 143;
   bench.stop = async () => {
-    if (proc.exitCode === null) proc.kill("SIGTERM");
+    if (proc.exitCode === null) {
+      if (runner.length) process.kill(windowsPid(port), "SIGINT");
+      else proc.kill("SIGTERM");
+    }
     const end = await Promise.race([bench.exited, new Promise((r) => setTimeout(() => r(null), waitMs))]);
     if (!end) {
       proc.kill("SIGKILL");
@@ -59,6 +64,16 @@ export async function startBench({ port, args = [], cwd = tempFolder() } = {}) {
     return end;
   };
   return bench;
+}
+
+// The process of kw_ocr.exe itself, as Wine names it (Z:\...), by its unique port.
+function windowsPid(port) {
+  const ps = execFileSync("ps", ["-eo", "pid=,args="], { encoding: "utf8" });
+  for (const line of ps.split("\n")) {
+    const m = line.match(/^\s*(\d+) [A-Z]:\\.*kw_ocr\.exe run --web 127\.0\.0\.1:(\d+) /);
+    if (m && Number(m[2]) === port) return Number(m[1]);
+  }
+  throw new Error("no kw_ocr.exe on port " + port);
 }
 
 export async function launch() {

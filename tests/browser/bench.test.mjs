@@ -94,7 +94,7 @@ test("each kind of action changes the page, the view and the record as its key d
     await page.waitForFunction(() => window.kwBench.results.some((r) => r.status === 409));
   } finally {
     const end = await bench.stop();
-    assert.equal(end.code, 143, bench.stderr);
+    assert.equal(end.code, bench.stopCode, bench.stderr);
   }
   // The final view has what the page showed; the record has every action as its key writes it.
   assert.match(bench.stdout, /Language 2 \(English\)/);

@@ -18,10 +18,18 @@ run() {
   node --test --test-reporter=spec bench.test.mjs || failed=1
 }
 KW_OCR="${1:-$root/build/default/host/kw_ocr}" run "$(basename "${1:-kw_ocr}")"
+wine_root=""
 for preset in windows64-tool windows32-tool; do
   exe="$root/build/$preset/host/kw_ocr.exe"
-  if [ -f "$exe" ] && command -v wine >/dev/null; then
-    KW_OCR="$exe" KW_OCR_RUNNER=wine run "$preset kw_ocr.exe under Wine"
+  [ -f "$exe" ] && command -v wine >/dev/null || continue
+  if [ -z "$wine_root" ]; then
+    # A prefix of its own, made once; its server is ended by the prefix at the end.
+    wine_root=$(mktemp -d)
+    export WINEPREFIX="$wine_root/pfx" WINEDEBUG=-all
+    trap 'wineserver -k 2>/dev/null; rm -rf "$wine_root"' EXIT
+    wineboot -i >/dev/null 2>&1
+    wineserver -p </dev/null >/dev/null 2>&1
   fi
+  KW_OCR="$exe" KW_OCR_RUNNER=wine run "$preset kw_ocr.exe under Wine"
 done
 exit $failed
