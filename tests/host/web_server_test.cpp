@@ -146,7 +146,7 @@ TEST_F(WebServer, EveryMalformedRequestGetsItsRefusalAndTheServerGoesOn) {
 
 TEST_F(WebServer, LoopbackNamesAreTakenAsHosts) {
   std::string port = std::to_string(server_->port());
-  for (const std::string host : {"localhost:" + port, "LOCALHOST:" + port, "[::1]:" + port, "127.0.0.1:" + port})
+  for (const std::string& host : {"localhost:" + port, "LOCALHOST:" + port, "[::1]:" + port, "127.0.0.1:" + port})
     EXPECT_EQ(answer(get("/", host)), 200) << host;
 }
 
