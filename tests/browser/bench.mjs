@@ -67,10 +67,10 @@ export async function startBench({ port, args = [], cwd = tempFolder() } = {}) {
 }
 
 // The process of kw_ocr.exe itself, as Wine names it (Z:\...), by its unique port.
-function windowsPid(port) {
+export function windowsPid(port) {
   const ps = execFileSync("ps", ["-eo", "pid=,args="], { encoding: "utf8" });
   for (const line of ps.split("\n")) {
-    const m = line.match(/^\s*(\d+) [A-Z]:\\.*kw_ocr\.exe run --web 127\.0\.0\.1:(\d+) /);
+    const m = line.match(/^\s*(\d+) [A-Z]:\\.*kw_ocr\.exe run --web 127\.0\.0\.1:(\d+)(\s|$)/);
     if (m && Number(m[2]) === port) return Number(m[1]);
   }
   throw new Error("no kw_ocr.exe on port " + port);
