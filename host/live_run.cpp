@@ -173,7 +173,10 @@ class Live {
         if (terminal_->waitForInput(static_cast<long>(wait))) handleBytes(terminal_->pendingBytes());
         else if (decoder_.waiting()) handleKeys(decoder_.flush());
         if (term::takeStopProcessRequest()) stopProcess();
-        if (term::takeRedrawRequest()) terminal_->invalidate();
+        if (term::takeRedrawRequest()) {
+          terminal_->invalidate();
+          viewDirty_ = true;
+        }
       } else if (wait > 0) {
         if (web_)
           web_->waitForInbound(static_cast<long>(wait));
@@ -192,7 +195,13 @@ class Live {
         handleKeys(decoder_.flush());
       }
       if (web_) webActions();
-      redraw();
+      // The short waits for the pages would redraw the view twenty times a second for nothing.
+      if (!web_ || viewDirty_ || ticks_ != drawnTick_ || monotonicMs() - drawnAtMs_ >= 1000) {
+        viewDirty_ = false;
+        drawnTick_ = ticks_;
+        drawnAtMs_ = monotonicMs();
+        redraw();
+      }
       publish();
     }
 
@@ -365,7 +374,7 @@ class Live {
 
   void handleKeys(const std::vector<keys::Key>& ks) {
     for (const auto& k : ks) key(k);
-    if (!ks.empty()) changed_ = true;
+    if (!ks.empty()) changed_ = viewDirty_ = true;
   }
 
   void key(const keys::Key& k) {
@@ -399,6 +408,7 @@ class Live {
     if (!terminal_) return;
     terminal_->stopProcess();
     terminal_->invalidate();
+    viewDirty_ = true;
   }
 
   void editKey(const keys::Key& k) {
@@ -610,7 +620,7 @@ class Live {
   // Each action from a page goes the way of the key it stands for.
   void webActions() {
     for (auto& in : web_->take()) {
-      changed_ = true;
+      changed_ = viewDirty_ = true;
       refused_ = false;
       std::optional<std::string> refusal = webAction(in.action);
       int status = refusal ? 409 : refused_ ? 409 : 200;
@@ -766,6 +776,9 @@ class Live {
   std::int64_t startMs_ = 0;
   std::int64_t publishedTick_ = -1;
   bool changed_ = true;   // a key or an action since the last frame
+  bool viewDirty_ = true;  // a key, an action or a resize since the last redraw
+  std::int64_t drawnTick_ = -1;
+  std::int64_t drawnAtMs_ = 0;
   bool refused_ = false;  // the last key's button or write was refused
 };
 

@@ -53,8 +53,15 @@ export async function startBench({ port, args = [], cwd = tempFolder() } = {}) {
   bench.stopCode = runner.length ? 130 : 143;
   bench.stop = async () => {
     if (proc.exitCode === null) {
-      if (runner.length) process.kill(windowsPid(port), "SIGINT");
-      else proc.kill("SIGTERM");
+      if (!runner.length) proc.kill("SIGTERM");
+      else {
+        try {
+          process.kill(windowsPid(port), "SIGINT");
+        } catch (e) {
+          proc.kill("SIGKILL");
+          throw e;
+        }
+      }
     }
     const end = await Promise.race([bench.exited, new Promise((r) => setTimeout(() => r(null), waitMs))]);
     if (!end) {
@@ -66,11 +73,11 @@ export async function startBench({ port, args = [], cwd = tempFolder() } = {}) {
   return bench;
 }
 
-// The process of kw_ocr.exe itself, as Wine names it (Z:\...), by its unique port.
+// The process of kw_ocr.exe itself (Wine names it Z:\... or by its Linux path), by its unique port.
 export function windowsPid(port) {
   const ps = execFileSync("ps", ["-eo", "pid=,args="], { encoding: "utf8" });
   for (const line of ps.split("\n")) {
-    const m = line.match(/^\s*(\d+) [A-Z]:\\.*kw_ocr\.exe run --web 127\.0\.0\.1:(\d+)(\s|$)/);
+    const m = line.match(/^\s*(\d+) \S*kw_ocr\.exe run --web 127\.0\.0\.1:(\d+)(\s|$)/);
     if (m && Number(m[2]) === port) return Number(m[1]);
   }
   throw new Error("no kw_ocr.exe on port " + port);
