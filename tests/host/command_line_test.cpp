@@ -30,7 +30,8 @@ TEST(CommandLine, HelpOfEachCommandNamesEveryOptionAndVersionPrintsTheVersion) {
         Row{{"run", "--help"},
             {"--ini FILE", "--machine N", "--name MB", "--language N", "--texts FILE", "--station-status N",
              "--server-down", "--ticks N", "--record FILE", "1 MiB", "130", "--plc modbus://HOST[:PORT]",
-             "--plc-map FILE", "--plc-unit N", "--plc-timeout MS", "--plc-allow-missing"}},
+             "--plc-map FILE", "--plc-unit N", "--plc-timeout MS", "--plc-allow-missing", "--web [ADDR:]PORT",
+             "--web-token TOKEN", "--no-view"}},
         Row{{"scenario", "--help"}, {"--trace", "--timeline OUT.svg", "[FILE]\n", "one a run", "Exit codes"}}}) {
     Call c = call(r.args);
     EXPECT_EQ(c.code, 0) << r.args.front();
@@ -62,6 +63,13 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndExitCode2) {
                        Row{{"plc-map", "--name", "M1", "--machine", "1"}, "kw_ocr: --base is required"},
                        Row{{"plc-map", "--name", "M1", "--machine", "1", "--base", "65530"},
                            "kw_ocr: plc-map: the registers 65530 to 65590 pass the last address 65535"},
+                       Row{{"run", "--web", "example.com:80"}, "kw_ocr: run: --web: 'example.com' is not an IP address"},
+                       Row{{"run", "--web", "::1:80"}, "kw_ocr: run: --web: '::1:80': an IPv6 address goes in brackets"},
+                       Row{{"run", "--web", "127.0.0.1:70000"}, "kw_ocr: run: --web: '70000' is not a port"},
+                       Row{{"run", "--web-token", "0123456789abcdef"}, "kw_ocr: run: --web-token needs --web"},
+                       Row{{"run", "--web", "8080", "--web-token", "short"}, "kw_ocr: run: --web-token: 16 to 128"},
+                       Row{{"run", "--web", "8080", "--web-token", "0123456789abcdef&x=1"},
+                           "kw_ocr: run: --web-token: 16 to 128"},
                        Row{{"--frob"}, "kw_ocr: unknown option '--frob'"}}) {
     Call c = call(r.args);
     EXPECT_EQ(c.code, kBadArguments) << r.message;
