@@ -40,8 +40,11 @@ using scenario::Op;
 // The rows the pane takes at least, below the view: three sections of two lines.
 constexpr int kPaneRows = 9;
 
-// How long a page's action waits at most while the terminal view waits for a key.
+// How long a page's action waits at most while the terminal view waits for a key: while pages
+// act, and once none has acted for kWebBusyMs.
 constexpr std::int64_t kWebActionMs = 50;
+constexpr std::int64_t kWebIdleActionMs = 250;
+constexpr std::int64_t kWebBusyMs = 10000;
 // How long a stop signal waits at most while the loop waits for the pages.
 constexpr std::int64_t kWebSignalMs = 100;
 // The log's and the calls' newest lines a page shows.
@@ -167,8 +170,12 @@ class Live {
       if (wait < 0 || wait > 1000) wait = 1000;
       if (decoder_.waiting()) wait = std::min<std::int64_t>(wait, 30);
       if (deadline >= 0 && now + wait > deadline) wait = deadline - now;
-      // The terminal's wait cannot be woken by a page, nor the pages' by a signal: both are kept short.
-      if (web_) wait = std::min<std::int64_t>(wait, interactive ? kWebActionMs : kWebSignalMs);
+      // The terminal's wait cannot be woken by a page, nor the pages' by a signal: both are kept
+      // short, the terminal's shortest while a page is being used (each wake-up costs under Wine).
+      if (web_) {
+        bool busy = now - lastActionMs_ < kWebBusyMs;
+        wait = std::min<std::int64_t>(wait, !interactive ? kWebSignalMs : busy ? kWebActionMs : kWebIdleActionMs);
+      }
       if (interactive) {
         if (terminal_->waitForInput(static_cast<long>(wait))) handleBytes(terminal_->pendingBytes());
         else if (decoder_.waiting()) handleKeys(decoder_.flush());
@@ -621,6 +628,7 @@ class Live {
   void webActions() {
     for (auto& in : web_->take()) {
       changed_ = viewDirty_ = true;
+      lastActionMs_ = monotonicMs();
       refused_ = false;
       std::optional<std::string> refusal = webAction(in.action);
       int status = refusal ? 409 : refused_ ? 409 : 200;
@@ -779,6 +787,7 @@ class Live {
   bool viewDirty_ = true;  // a key, an action or a resize since the last redraw
   std::int64_t drawnTick_ = -1;
   std::int64_t drawnAtMs_ = 0;
+  std::int64_t lastActionMs_ = -kWebBusyMs;
   bool refused_ = false;  // the last key's button or write was refused
 };
 

@@ -88,7 +88,7 @@ try {
       const frames = (await latencies(list[0])).length;
       console.log(`idle with one page: cpu ${cpu.toFixed(4)} s in ${wall.toFixed(1)} s wall: ${(100 * cpu / wall).toFixed(3)} % of one core; ${frames} frames to the page`);
     } finally {
-      t("kill-server");
+      try { t("kill-server"); } catch {}
     }
   }
 } finally {
