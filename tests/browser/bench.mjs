@@ -12,7 +12,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, "../..");
 // KW_OCR: the program; KW_OCR_RUNNER: what runs it ("wine" for kw_ocr.exe).
 export const program = process.env.KW_OCR || path.join(root, "build/default/host/kw_ocr");
-const runner = process.env.KW_OCR_RUNNER ? process.env.KW_OCR_RUNNER.split(" ") : [];
+export const runner = process.env.KW_OCR_RUNNER ? process.env.KW_OCR_RUNNER.split(" ") : [];
 // Under Wine a start takes about a second; every wait is bounded by this.
 export const waitMs = Number(process.env.KW_BROWSER_WAIT_MS || (runner.length ? 20000 : 8000));
 

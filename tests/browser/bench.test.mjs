@@ -1,10 +1,10 @@
 // The bench's page in a real browser, against a real kw_ocr.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { hasTmux, launch, rawHandshake, root, startBench, tempFolder, waitMs, freePort, program } from "./bench.mjs";
+import { hasTmux, launch, rawHandshake, root, runner, startBench, tempFolder, waitMs, freePort, program } from "./bench.mjs";
 
 let browser;
 before(async () => (browser = await launch()));
@@ -239,5 +239,32 @@ test("the chart's rows move as the world changes", async () => {
     assert.match(await page.locator("#chart").textContent(), /station status0/);
   } finally {
     await bench.stop();
+  }
+});
+
+test("with a real PLC the page shows the Modbus link, its chart row and the retry button", async () => {
+  const cwd = tempFolder();
+  const map = path.join(cwd, "m1.map");
+  const command = [...runner, program, "plc-map", "--name", "M1", "--machine", "1", "--base", "100"];
+  fs.writeFileSync(map, execFileSync(command[0], command.slice(1), { encoding: "utf8" }).replace(/\r\n/g, "\n"));
+  const plc = spawn("/usr/bin/python3", [path.join(root, "tests/modbus/plc_server.py"), "--mode", "modbus", "--limit", "60"], { stdio: ["ignore", "pipe", "pipe"] });
+  let bench;
+  try {
+    const port = await new Promise((resolve, reject) => {
+      let out = "";
+      plc.stdout.on("data", (d) => { out += d; const m = out.match(/PORT (\d+)/); if (m) resolve(Number(m[1])); });
+      plc.on("exit", () => reject(new Error("the Modbus test server did not start")));
+    });
+    bench = await startBench({ cwd, args: ["--plc", "modbus://127.0.0.1:" + port, "--plc-map", map] });
+    const page = await open(bench.url);
+    await shows(page, "#plc-link", "127.0.0.1:" + port);
+    await shows(page, "#world-title", "a real PLC");
+    assert.ok(await button(page, "PLC retry").isVisible());
+    await page.waitForFunction(() => document.querySelector('#chart path[data-row="Modbus link"]'), null, { timeout: waitMs });
+    await button(page, "PLC retry").click();
+    await shows(page, "#notice", "the PLC link tries again");
+  } finally {
+    if (bench) await bench.stop();
+    plc.kill("SIGTERM");
   }
 });
