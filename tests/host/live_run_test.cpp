@@ -15,7 +15,7 @@
 
 #include "host/scenario_runner.h"
 #include "system/terminal.h"
-#include "system/posix/posix_files.h"
+#include "system/system.h"
 #include "tests/common/temp_folder.h"
 
 namespace kw::live {
@@ -28,7 +28,7 @@ class LiveRun : public ::testing::Test {
 
   std::string path(const std::string& name) const { return folder_.path() + "/" + name; }
   void file(const std::string& name, const std::string& text) { std::ofstream(path(name), std::ios::binary) << text; }
-  std::string read(const std::string& name) const { return posixRead(path(name)).value_or("(missing)"); }
+  std::string read(const std::string& name) const { return os::read(path(name)).value_or("(missing)"); }
 
   int run(Options o) {
     out_.str("");
@@ -52,11 +52,11 @@ TEST_F(LiveRun, ReadsAndWritesTheIniFileExactlyAsNamedWhateverTheCaseOfItsExtens
   ASSERT_EQ(run(o), 0) << err_.str();
   EXPECT_TRUE(has(out_.str(), "settings " + path("UP.INI"))) << out_.str();
   EXPECT_TRUE(has(read("UP.INI"), "LogfileLevel=0")) << read("UP.INI");
-  EXPECT_FALSE(posixExists(path("UP.ini")));
-  EXPECT_FALSE(posixExists(path("KW_OCR.ini")));
+  EXPECT_FALSE(os::exists(path("UP.ini")));
+  EXPECT_FALSE(os::exists(path("KW_OCR.ini")));
   EXPECT_TRUE(has(out_.str(), "last INI write: ok"));
   // The log lies in the folder the run was started in.
-  EXPECT_TRUE(posixExists(path("OCR-M1_1.log")));
+  EXPECT_TRUE(os::exists(path("OCR-M1_1.log")));
 
   // The INI file is replaced through a copy beside it: a folder in the copy's place makes the write fail.
   std::filesystem::create_directory(path("UP.INI.tmp~"));
@@ -106,7 +106,7 @@ TEST_F(LiveRun, ALogThatCannotBeWrittenIsWarnedAboutAndShownWithItsReason) {
   ASSERT_EQ(run(Options{}), 0);
   EXPECT_EQ(err_.str(), "");
   EXPECT_TRUE(has(out_.str(), "log " + path("logs/OCR-M1_1.log"))) << out_.str();
-  EXPECT_TRUE(posixExists(path("logs/OCR-M1_1.log")));
+  EXPECT_TRUE(os::exists(path("logs/OCR-M1_1.log")));
 
   for (const Case& c : {Case{path("missing"), "No such file or directory"}, Case{path("a-file"), "not a folder"}}) {
     file("KW_OCR.ini", "[General]\r\nLogfilePath=" + c.logFolder + "\r\n");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control/names.h"
-#include "system/posix/posix_files.h"
+#include "system/system.h"
 
 namespace kw {
 namespace {
@@ -34,8 +34,8 @@ TEST(LogFileName, MachineNameStaysInsideItsFileName) {
       EXPECT_GE(c, 0x20);
     }
     // On POSIX the same name is one file in the same folder.
-    const std::string real = posixPath(name);
-    EXPECT_EQ(real.substr(0, real.rfind('/')), posixPath(folder));
+    const std::string real = os::nativePath(name);
+    EXPECT_EQ(real.substr(0, real.rfind('/')), os::nativePath(folder));
   }
 }
 
