@@ -2,16 +2,12 @@
 
 #include <modbus/modbus.h>
 
-#ifdef _WIN32
-#include "system/windows/winsock_probe.h"
-#endif
-
 #include <algorithm>
 #include <cerrno>
 
 #include "modbus/register_text.h"
-#include "modbus/resolve.h"
 #include "outside/com_error.h"
+#include "system/system.h"
 
 namespace kw::modbus {
 
@@ -97,12 +93,11 @@ int ModbusPlc::connect() {
   if (modbus_connect(c->ctx) == -1) {
     int err = errno;
     bool slow = err == 0 || err == ETIMEDOUT || err == EINPROGRESS || elapsedMs(started) >= endpoint_.timeoutMs;
-    if (auto unknown = resolveFailure(endpoint_.host, endpoint_.port))
+    if (auto unknown = os::resolveFailure(endpoint_.host, endpoint_.port))
       linkFailed("cannot resolve " + endpoint_.host + ": " + *unknown);
-#ifdef _WIN32
-    if (err == 0 && win::connectionRefused(endpoint_.host, endpoint_.port, endpoint_.timeoutMs))
+    // A system may give a refused connect no reason (Windows' select does).
+    if (err == 0 && os::connectionRefused(endpoint_.host, endpoint_.port, endpoint_.timeoutMs))
       linkFailed("cannot connect to " + address + ": Connection refused");
-#endif
     linkFailed("cannot connect to " + address + ": " +
                (slow ? "no answer within " + std::to_string(endpoint_.timeoutMs) + " ms" : modbus_strerror(err)));
   }

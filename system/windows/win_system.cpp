@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "system/system.h"
-#include "win32/host/file_handle.h"
+#include "system/windows/file_handle.h"
 #include "system/windows/wide.h"
 
 namespace kw::os {

@@ -1,5 +1,5 @@
 #include "host/win32_host.h"
-#include "host/file_handle.h"
+#include "system/windows/file_handle.h"
 
 #include <oleauto.h>
 
