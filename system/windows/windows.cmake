@@ -1,6 +1,7 @@
 # kw_ocr.exe: the system services on Win32, libmodbus as a DLL built from
 # Debian's source package (tools/libmodbus-mingw.sh), CLI11 from Debian's headers.
 add_library(kw_system STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/../timer_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win_terminal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_cells.cpp
