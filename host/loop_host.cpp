@@ -105,16 +105,12 @@ class LoopHost::Process : public IProcess {
   }
   Wait wait(std::int32_t milliseconds) override {
     if (!program_) return Wait::Failed;
-    std::int64_t until = os::monotonicMs() + (milliseconds > 0 ? milliseconds : 0);
-    for (;;) {
-      switch (program_->state()) {
-        case os::Program::State::Ended: return ended(Wait::Ended);
-        case os::Program::State::Failed: return ended(Wait::Failed);
-        case os::Program::State::Running: break;
-      }
-      if (os::monotonicMs() >= until) return Wait::TimedOut;
-      os::sleepMs(10);
+    switch (program_->wait(milliseconds)) {
+      case os::Program::State::Ended: return ended(Wait::Ended);
+      case os::Program::State::Failed: return ended(Wait::Failed);
+      case os::Program::State::Running: break;
     }
+    return Wait::TimedOut;
   }
 
  private:

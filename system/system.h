@@ -87,6 +87,8 @@ class Program {
   // Never blocks; Ended once the program is gone (and reaped), Failed when
   // the system can no longer say.
   virtual State state() = 0;
+  // Waits at most milliseconds for the program to end (0: not at all).
+  virtual State wait(std::int32_t milliseconds) = 0;
 };
 // Starts program with the arguments, each one word; the program may carry
 // leading words of its own ("code -w"). No shell is involved. Null with the

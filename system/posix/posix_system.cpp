@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -170,6 +171,15 @@ class PosixProgram : public Program {
     done_ = r == pid_ ? State::Ended : State::Failed;
     pid_ = -1;
     return done_;
+  }
+  State wait(std::int32_t milliseconds) override {
+    const std::int64_t until = monotonicMs() + std::max<std::int32_t>(milliseconds, 0);
+    for (;;) {
+      State now = state();
+      std::int64_t left = until - monotonicMs();
+      if (now != State::Running || left <= 0) return now;
+      sleepMs(std::min<std::int64_t>(left, 10));
+    }
   }
 
  private:

@@ -1,14 +1,11 @@
 # kw_ocr.exe: the system services on Win32, libmodbus as a DLL built from
 # Debian's source package (tools/libmodbus-mingw.sh), CLI11 from Debian's headers.
+include(${CMAKE_CURRENT_LIST_DIR}/layer.cmake)
+# The console terminal is the program's alone.
 add_library(kw_system STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/../timer_queue.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/win_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win_terminal.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/console_cells.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/wide.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/devices.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/win_net.cpp)
-target_link_libraries(kw_system PUBLIC kw_core ws2_32)
+  ${CMAKE_CURRENT_LIST_DIR}/console_cells.cpp)
+target_link_libraries(kw_system PUBLIC kw_os kw_core)
 target_compile_definitions(kw_system PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_include_directories(kw_system PUBLIC ${PROJECT_SOURCE_DIR})
 add_link_options(-static)
