@@ -8,7 +8,9 @@
 
 #include <csignal>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,6 +65,24 @@ TEST_F(LiveRun, ReadsAndWritesTheIniFileExactlyAsNamedWhateverTheCaseOfItsExtens
   ASSERT_EQ(run(o), 0) << err_.str();
   EXPECT_TRUE(has(out_.str(), "last INI write: FAILED (Is a directory)")) << out_.str();
   EXPECT_TRUE(has(read("UP.INI"), "LogfileLevel=0")) << read("UP.INI");
+}
+
+TEST_F(LiveRun, AReadOnlyIniFileStaysAsItWasAndTheHealthLineSaysWhy) {
+  namespace fs = std::filesystem;
+  const std::string ini = "[General]\r\nLogfileLevel=2\r\nTimerTestConnection=2\r\n";
+  file("KW_OCR.ini", ini);
+  // Read-only is the owner's missing write bit, which root too must respect.
+  fs::permissions(path("KW_OCR.ini"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  Options o;
+  o.ini = "KW_OCR.ini";
+  o.input = {{0, "l"}};
+  ASSERT_EQ(run(o), 0) << err_.str();
+  EXPECT_TRUE(has(out_.str(), "last INI write: FAILED (" + std::string(std::strerror(EACCES)) + ")")) << out_.str();
+  EXPECT_EQ(read("KW_OCR.ini"), ini);
+  EXPECT_EQ(fs::status(path("KW_OCR.ini")).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_FALSE(os::exists(path("KW_OCR.ini.tmp~")));
+  fs::permissions(path("KW_OCR.ini"), fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(LiveRun, RefusesAnIniFileThatIsNotOneInOneLine) {

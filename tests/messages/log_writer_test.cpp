@@ -170,6 +170,19 @@ std::string lines16(int n) {
   return s;
 }
 
+// A kill between the reduction's copy and its rename leaves the copy behind.
+TEST(SchreibeLog, TheCopyOfAKilledReductionGoesWithTheNextLineAndOnlyThisLogsCopy) {
+  MessageWorld w;
+  w.setLog("K; 03:02:2021; 14:03:20; before\r\n");
+  ASSERT_TRUE(os::write(w.tmpPath(), "half a reduced log"));
+  const std::string other = w.folder.path() + "/OCR-M2_1.log.tmp";
+  ASSERT_TRUE(os::write(other, "another control's copy"));
+  SchreibeLog(u"next", u"K", 0, w.daten);
+  EXPECT_FALSE(os::exists(w.tmpPath()));
+  EXPECT_TRUE(os::exists(other));
+  EXPECT_EQ(w.log(), "K; 03:02:2021; 14:03:20; before\r\nK; 03:02:2021; 14:03:22; next\r\n");
+}
+
 TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
   const std::string a100(100, 'a');
   struct Case {
