@@ -35,15 +35,23 @@ bool nameTooLong(const std::wstring& path) {
 }
 
 // Only a file on a disk: a device (NUL, CON) or a pipe would answer reads
-// that never end or block.
+// that never end or block. A read-only file is not opened for writing:
+// Windows refuses it, Wine lets root write it.
 HANDLE openDiskFile(const std::string& path, DWORD access, DWORD disposition) {
   const std::wstring name = wide(path);
   if (nameTooLong(name)) return INVALID_HANDLE_VALUE;
   HANDLE h = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
+  if (h == INVALID_HANDLE_VALUE) return h;
+  DWORD refusal = 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK) refusal = ERROR_INVALID_FUNCTION;
+  else if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) && GetFileInformationByHandle(h, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+    refusal = ERROR_ACCESS_DENIED;
+  if (refusal) {
     CloseHandle(h);
-    SetLastError(ERROR_INVALID_FUNCTION);
+    SetLastError(refusal);
     return INVALID_HANDLE_VALUE;
   }
   return h;
@@ -112,9 +120,10 @@ std::optional<std::string> readFrom(const std::string& path, std::int64_t offset
 }
 
 bool write(const std::string& path, const std::string& bytes) {
-  Handle file(openDiskFile(path, GENERIC_WRITE, CREATE_ALWAYS));
+  // Cut only once the file is known to be one that may be written.
+  Handle file(openDiskFile(path, GENERIC_WRITE, OPEN_ALWAYS));
   // The data must be on disk before a rename makes it the only copy.
-  return file.valid() && writeAll(file.get(), bytes) && FlushFileBuffers(file.get());
+  return file.valid() && SetEndOfFile(file.get()) && writeAll(file.get(), bytes) && FlushFileBuffers(file.get());
 }
 
 // A link stays a link and its target gets the new content. A read-only file

@@ -41,6 +41,17 @@ SystemWords systemWords() {
 std::vector<std::string> devices(const std::string& folder) {
   return {"NUL", "CON", "COM1", folder + "\\nul.txt", folder + "/aux.log", "\\\\.\\NUL"};
 }
+// A symbolic link to a file; the standard library of mingw makes none.
+std::string makeLink(const std::string& target, const std::string& link) {
+  if (!CreateSymbolicLinkW(win::wideFromUtf8(link).c_str(), win::wideFromUtf8(target).c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    return win::systemMessage(GetLastError());
+  // Wine's answers true and makes nothing.
+  DWORD attributes = GetFileAttributesW(win::wideFromUtf8(link).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return "the call succeeded, but no link is there";
+  return {};
+}
 // The tick count moves in steps of about 16 ms.
 constexpr std::int64_t kClockStepMs = 16;
 // An argument reaches the program as written.
@@ -53,6 +64,11 @@ std::vector<std::string> devices(const std::string& folder) {
   std::string fifo = folder + "/fifo";
   ::mkfifo(fifo.c_str(), 0644);
   return {"/dev/null", "/dev/zero", fifo};
+}
+std::string makeLink(const std::string& target, const std::string& link) {
+  std::error_code ec;
+  std::filesystem::create_symlink(fsPath(target), fsPath(link), ec);
+  return ec ? ec.message() : std::string();
 }
 constexpr std::int64_t kClockStepMs = 1;
 // Arguments are the control's file names: a backslash is a folder
@@ -125,9 +141,8 @@ TEST_F(SystemLayer, ReplaceTakesThePlaceOfAnExistingFile) {
 
 TEST_F(SystemLayer, ReplaceOverALinkKeepsTheLinkAndChangesItsTarget) {
   ASSERT_TRUE(write(path("target.ini"), "old"));
-  std::error_code ec;
-  std::filesystem::create_symlink(fsPath(path("target.ini")), fsPath(path("link.ini")), ec);
-  if (ec) GTEST_SKIP() << "this user may make no links here (" << ec.message() << ")";
+  if (std::string why = makeLink(path("target.ini"), path("link.ini")); !why.empty())
+    GTEST_SKIP() << "this user may make no links here (" << why << ")";
   ASSERT_TRUE(write(path("link.ini.tmp~"), "new"));
   ASSERT_TRUE(replace(path("link.ini.tmp~"), path("link.ini")));
   EXPECT_TRUE(std::filesystem::is_symlink(fsPath(path("link.ini"))));
