@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Names with letters outside ASCII reach the files under a German and a C
 # locale (the command line is read as UTF-16), and a failure carries the
-# system's words rather than the C runtime's "Unknown error".
+# system's words rather than the C runtime's "Unknown error" or Wine's
+# "File not found" for a name too long.
 set -u
 . "$(dirname "$0")/tool_env.sh"
 work="$KW_WINE_ROOT/paths$KW_BITS"
@@ -38,6 +39,11 @@ for lang in de_DE.UTF-8 C.UTF-8; do
   check "  so is a record into a missing folder: $out" \
     has_words "$out" 'kw_ocr: --record: fehlt\r.scenario: '
 done
+# A log name part over 255 characters: Windows' words for a name too long,
+# not Wine's "File not found" for it.
+long=$(printf 'M%.0s' $(seq 260))
+out=$(win run --name "$long" --ticks 2 2>&1 | grep 'health')
+check "a log name too long is said to be one: ${out//$long/<260 M>}" grep -qF 'last log write: FAILED (File name is too long)' <<<"$out"
 # Nothing but the named files was written here.
 extra=$(find . -type f ! -path './Prüfung/*' ! -name 'OCR-M1_1.log' | head -5)
 check "nothing else was written in the folder${extra:+: $extra}" [ -z "$extra" ]
