@@ -57,6 +57,9 @@ struct SchnittstellenDaten {
 
   // Not a field of the design: how the shared procedures reach the outside.
   Environment* env = nullptr;
+  // Not a field of the design either: the log name whose leftover reduced
+  // copy has been looked for, so that it is looked for once, not per line.
+  String logCopyChecked;
 };
 
 struct ServerVariable {

@@ -107,8 +107,11 @@ void SchreibeLog(const String& text, const String& kind, std::int16_t level, Sch
     line += u"\r\n";
     // A copy that a killed reduction left behind goes with the next line;
     // only this log's own, never another control's.
-    const String tmp = Daten.LogDatei + u".tmp";
-    if (host.fileExists(tmp)) host.removeFile(tmp);
+    if (Daten.logCopyChecked != Daten.LogDatei) {
+      const String tmp = Daten.LogDatei + u".tmp";
+      if (host.fileExists(tmp)) host.removeFile(tmp);
+      Daten.logCopyChecked = Daten.LogDatei;
+    }
     host.appendFile(Daten.LogDatei, host.toCodePage(line));
   } catch (...) {
     // A line that cannot be written is lost; the caller goes on.
