@@ -57,6 +57,9 @@ struct SchnittstellenDaten {
 
   // Not a field of the design: how the shared procedures reach the outside.
   Environment* env = nullptr;
+  // Not a field of the design: set by the first attempt to give the PLC a
+  // state, so that a teardown back at design time still leaves it 0.
+  bool PlcStateWritten = false;
 };
 
 struct ServerVariable {
