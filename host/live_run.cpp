@@ -179,7 +179,9 @@ class Live {
     // Ended by a signal, as a shell reports it: 128 and its number, so that a
     // supervisor tells a stopped run from a finished one.
     int code = interrupted_ ? kInterrupted : term::stopSignal() != 0 ? 128 + term::stopSignal() : 0;
-    bool terminate = interactive || quit_;
+    // A stop signal (SIGTERM, SIGHUP, the Windows console's close) ends the
+    // control too, with or without a terminal: the record must end as the PLC saw it.
+    bool terminate = interactive || quit_ || term::stopSignal() != 0;
     if (terminate) {
       // Quitting ends the control as its host would: the PLC sees state 0.
       record_.event(host_.now(), "terminate");
