@@ -58,6 +58,7 @@ check "  in colour cells, not escape bytes" bash -c "! tmux -L '$sock' capture-p
 
 t send-keys -t kw '?'
 check "? opens the help" shows kw "any key closes this help"
+check "  without Ctrl-Z, which does nothing on Windows" bash -c "! tmux -L '$sock' capture-pane -p -t kw | grep -q 'Ctrl-Z'"
 t send-keys -t kw ' '
 check "  a key closes it" shows kw "Simulated world"
 
