@@ -46,6 +46,7 @@ std::string seconds(std::int64_t ms) { return std::to_string((ms + 999) / 1000) 
 struct ModbusPlc::Connection {
   modbus_t* ctx = nullptr;
   bool open = false;
+  bool answered = false;  // a request on it has had its answer
   ~Connection() {
     if (!ctx) return;
     if (open) modbus_close(ctx);
@@ -121,18 +122,27 @@ void ModbusPlc::request(const Entry& e, const char* what, const std::function<in
   double ms = elapsedMs(started);
   int err = errno;
   const std::string where = std::string(what) + " " + span(e);
+  const bool fresh = !connection_->answered;
   if (rc >= 0) {
+    connection_->answered = true;
     roundTripMs_ = ms;
     backoff_.succeeded();
     return;
   }
   if (err >= EMBXILFUN && err <= EMBXGTAR) {
     // The PLC answered: the link stands.
+    connection_->answered = true;
     roundTripMs_ = ms;
     backoff_.succeeded();
     fail("Modbus exception " + std::to_string(err - MODBUS_ENOBASE) + " (" + modbus_strerror(err) + ") " + where);
   }
   if (err == ETIMEDOUT || ms >= budget) linkFailed("no answer within " + std::to_string(endpoint_.timeoutMs) + " ms " + where);
+  // The system's text for these is "Unknown error" on Windows. A PLC that
+  // closes before its first answer usually has no room for another client.
+  if (err == ECONNRESET || err == EPIPE || err == ECONNABORTED)
+    linkFailed(std::string(fresh ? "the PLC closed the connection at once (is its connection table full?) "
+                                 : "the PLC closed the connection ") +
+               where);
   linkFailed(std::string(modbus_strerror(err)) + " " + where);
 }
 
