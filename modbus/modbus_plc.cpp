@@ -164,7 +164,19 @@ Variant ModbusPlc::read(const String& name) {
     else value = Variant::i2(static_cast<std::int16_t>(regs[0]));
   }
   pass_.back().value = value;
+  lastKnown_[name] = value;
   return value;
+}
+
+void ModbusPlc::writeEdit(const String& name, const Variant& value) {
+  editing_ = true;
+  try {
+    write(name, value);
+  } catch (...) {
+    editing_ = false;
+    throw;
+  }
+  editing_ = false;
 }
 
 void ModbusPlc::write(const String& name, const Variant& value) {
@@ -178,11 +190,14 @@ void ModbusPlc::write(const String& name, const Variant& value) {
       fail("the value " + value.describe() + " is no text");
     }
     if (auto reason = encodeText(text, e.count, regs)) {
-      refusedTexts_[name] = *reason;
+      (editing_ ? refusedEdits_ : refusedTexts_)[name] = *reason;
       fail(*reason + ": nothing written to " + span(e));
     }
     request(e, "writing", [&](Connection& c) { return modbus_write_registers(c.ctx, e.address, e.count, regs.data()); });
+    // The PLC holds the new text: neither refusal's cause stands any longer.
     refusedTexts_.erase(name);
+    refusedEdits_.erase(name);
+    lastKnown_[name] = Variant::str(decodeText(regs.data(), e.count));
     return;
   }
   std::int16_t number = 0;
@@ -198,6 +213,8 @@ void ModbusPlc::write(const String& name, const Variant& value) {
   else
     request(e, "writing",
             [&](Connection& c) { return modbus_write_register(c.ctx, e.address, static_cast<std::uint16_t>(number)); });
+  // As a read would give it back.
+  lastKnown_[name] = e.area == Area::Coil || e.type == Type::Bool ? Variant::boolean(number != 0) : Variant::i2(number);
 }
 
 void ModbusPlc::beginPass() {
@@ -216,6 +233,8 @@ LinkStatus ModbusPlc::status() const {
   s.retryInMs = connection_ ? 0 : backoff_.waitMs(clock_());
   s.lastPass = lastPass_;
   s.refusedTexts = refusedTexts_;
+  s.refusedEdits = refusedEdits_;
+  s.lastKnown = lastKnown_;
   s.unmapped = unmapped_;
   return s;
 }
