@@ -20,7 +20,12 @@ std::optional<std::string> resolveFailure(const std::string& host, int port) {
     ::freeaddrinfo(found);
     return std::nullopt;
   }
-  return std::string(::gai_strerror(rc));
+  // Windows' text ends in a full stop and a line break, which would stand
+  // in the middle of the panel's line.
+  std::string text = ::gai_strerror(rc);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
+    text.pop_back();
+  return text;
 }
 
 }  // namespace kw::modbus
