@@ -20,8 +20,8 @@ std::optional<std::string> resolveFailure(const std::string& host, int port) {
     ::freeaddrinfo(found);
     return std::nullopt;
   }
-  // Windows' text ends in a full stop and a line break, which would stand
-  // in the middle of the panel's line.
+  // Windows' text ends in a full stop and a blank, which would stand in the
+  // middle of the panel's line ("Host not found. ; next attempt").
   std::string text = ::gai_strerror(rc);
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
     text.pop_back();
