@@ -192,6 +192,42 @@ TEST_F(LiveRun, SigtermAndSighupEndWith128AndTheSignal) {
   }
 }
 
+// Without a terminal a stop signal ends the control as quitting does: the
+// record says `terminate` and expects the PLC at 0, as the PLC saw it, and
+// replays to that end. The signal comes once the connection stands.
+TEST_F(LiveRun, ARecordStoppedBySignalEndsWithTheTeardown) {
+  file("KW_OCR.ini", "[General]\r\nLogfileLevel=1\r\nTimerTestConnection=2\r\n");
+  for (int signal : {SIGTERM, SIGHUP}) {
+    std::filesystem::remove(path("OCR-M1_1.log"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Options o;
+      o.ticks = 30;
+      o.record = "stopped.scn";
+      _exit(run(o));
+    }
+    // The connection's line in the log, awaited for at most 20 s.
+    bool connected = false;
+    for (int i = 0; i < 2000 && !connected; ++i) {
+      connected = has(read("OCR-M1_1.log"), "Datenaustausch");
+      if (!connected) ::usleep(10000);
+    }
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(connected) << read("OCR-M1_1.log");
+    ASSERT_TRUE(WIFEXITED(status)) << signal;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    const std::string record = read("stopped.scn");
+    EXPECT_TRUE(has(record, "\nterminate\n")) << record;
+    EXPECT_TRUE(has(record, "\nexpect plc \"Ch-1.M1_T_OCR<.mM1_ocr_zustand1>\" i2:0\n")) << record;
+    std::ostringstream out, err;
+    EXPECT_EQ(scenario::runScenarioFile(path("stopped.scn"), scenario::ScenarioOptions{}, out, err), 0)
+        << err.str() << "\n" << record;
+  }
+}
+
 TEST_F(LiveRun, FunctionKeysAreNotTakenForStationStatusDigits) {
   Options o;
   o.ticks = 1;

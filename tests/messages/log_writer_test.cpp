@@ -164,7 +164,7 @@ std::string lines16(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) {
     char line[17];
-    std::snprintf(line, sizeof line, "L%04d.........\r\n", i);
+    std::snprintf(line, sizeof line, "L%04d.........\r\n", i % 10000);
     s += line;
   }
   return s;
@@ -213,10 +213,8 @@ TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
       {1, a100 + "a\nlf\r\nkeep\r\n", "lf\r\nkeep\r\n", "the first line end counts, an LF before a CR"},
       {1, a100 + "a\r\nx\n", "x\n", "a last line that ends in its own LF keeps it"},
       {1, a100 + "\n" + a100, "", "no LF after P in an LF log: the marker line alone"},
-      // Up to twice the limit the cut stays a tenth of the limit in; beyond,
-      // it starts at length - 922 (nine tenths of 1024, rounded).
-      {1, lines16(128), lines16(128).substr(112), "2048 bytes, P = 102: the CR at byte 111 ends the cut"},
-      {1, lines16(129), lines16(129).substr(1152), "2064 bytes, P = 1142: the CR at byte 1151 ends the cut"},
+      // Far over the limit, but within 1 MiB of it, the cut stays a tenth of the limit in.
+      {1, lines16(129), lines16(129).substr(112), "2064 bytes, twice the limit: still P = 102"},
   };
   for (const auto& c : cases) {
     MessageWorld w;
@@ -226,6 +224,31 @@ TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
     EXPECT_EQ(w.log(), kMarker + c.kept) << c.why;
     EXPECT_FALSE(os::exists(w.tmpPath())) << c.why;
     EXPECT_TRUE(w.errors.reports.empty()) << c.why;
+  }
+}
+
+// Up to the limit + 1 MiB the cut is a tenth of the limit in; beyond, it
+// starts at length - 922 (nine tenths of 1024, rounded), so that a huge log
+// is not read and rewritten once for every line that follows.
+TEST(KuerzeLogDatei, OnlyALogMoreThanOneMebibyteOverItsLimitIsCutInOneStep) {
+  struct Case {
+    int lines;
+    std::size_t keptFrom;
+    const char* why;
+  } cases[] = {
+      {65600, 112, "1049600 bytes, the limit + 1 MiB: P = 102, the CR at byte 111 ends the cut"},
+      {65601, 1048704, "1049616 bytes: P = 1048694, the CR at byte 1048703 ends the cut"},
+  };
+  for (const auto& c : cases) {
+    MessageWorld w;
+    w.daten.LogfileSize = 1;
+    const std::string log = lines16(c.lines);
+    w.setLog(log);
+    KuerzeLogDatei(w.daten, w.daten.LogDatei);
+    // Sizes and booleans only: a diff of a megabyte would drown the failure.
+    const std::string after = w.log();
+    EXPECT_EQ(after.size(), kMarker.size() + log.size() - c.keptFrom) << c.why;
+    EXPECT_TRUE(after == kMarker + log.substr(c.keptFrom)) << c.why;
   }
 }
 
@@ -323,6 +346,26 @@ TEST(SchreibeLog, ALogFarOverItsLimitIsReducedInOneLine) {
     const std::string next = w.log();
     EXPECT_EQ(next.size(), log.size() + 31) << c.why;
     EXPECT_TRUE(endsWith(next, log.substr(log.size() - 1000) + "K; 03:02:2021; 14:03:22; next\r\n")) << c.why;
+  }
+}
+
+// LogfileSize lowered from 100 to 2 under a 5 kB log: each line written cuts
+// about a tenth of the new limit (P = 205), oldest lines first, so the log
+// shrinks over several writes and keeps its older lines meanwhile.
+TEST(SchreibeLog, ALogOverALoweredLimitShrinksByATenthOfItPerLine) {
+  MessageWorld w;
+  std::string original;
+  for (int i = 0; i < 52; ++i) original += lineOf(i, 100);
+  w.setLog(original);
+  w.daten.LogfileSize = 2;
+  const std::string line = "K; 03:02:2021; 14:03:22; over\r\n";
+  std::string written;
+  // The first cut falls into line 3 (bytes 201 to 300); each later one moves
+  // two lines on, as the marker line before it is as long as it was.
+  for (int n = 1; n <= 5; ++n) {
+    SchreibeLog(u"over", u"K", 0, w.daten);
+    written += line;
+    EXPECT_EQ(w.log(), kMarker + original.substr(static_cast<std::size_t>(100 + 200 * n)) + written) << n;
   }
 }
 
