@@ -164,9 +164,16 @@ Var logFolder
 !macroend
 
 ; Removes one stand-in that an earlier setup installed here; its
-; DllUnregisterServer takes only the classes whose server is this file.
+; DllUnregisterServer takes only the classes whose server is this file. A
+; new copy still waiting for a restart goes too, and its registration.
 !macro RemovePeer BITS FOLDER DIR COMPONENT KIND FILE
   !if "${COMPONENT}" == "peers"
+    ${If} ${FileExists} "${DIR}\${FOLDER}\${FILE}.new"
+      Delete "${DIR}\${FOLDER}\${FILE}.new"
+      !insertmacro MachineView
+      DeleteRegValue HKLM "${RUNONCE_KEY}" "KW_OCR ${FOLDER} ${FILE}"
+      SetRegView default
+    ${EndIf}
     ${If} ${FileExists} "${DIR}\${FOLDER}\${FILE}"
       !insertmacro Regsvr32 ${BITS} "/u" "${DIR}\${FOLDER}\${FILE}"
       ClearErrors

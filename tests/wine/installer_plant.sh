@@ -97,13 +97,40 @@ check "  and that the earlier installation was removed" logged "$plant_b" 'remov
 check "  no new INI is written over them" eval 'setup_log "$plant_b" >"$work/b.log" && ! grep -q "^wrote" "$work/b.log"'
 
 echo "# a setup without the simulated peers after a trial with them"
+stop="$work/stop"
+held=
+hold() {  # hold <bits> <Windows file>: a holder of that bitness, its pid in held
+  rm -f "$stop"
+  "$(wine_loader "$1")" "$(winpath "$KW_WINE_ROOT/bin$1/holder.exe")" hold "$(winpath "$stop")" "$2" \
+    >"$work/holder.log" 2>&1 &
+  held=$!
+  for _ in $(seq 100); do
+    grep -qs holding "$work/holder.log" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+release() { touch "$stop" && wait "$held"; }
+runonce='HKLM\Software\Microsoft\Windows\CurrentVersion\RunOnce'
+check "a 32-bit process holds x86\\VSXServer.dll" hold 32 'C:\PlantB\KW_OCR\x86\VSXServer.dll'
+rc=$(run_setup "$setup_win /S /SIMPEERS")
+check "a setup with /SIMPEERS over it answers 3010 (was: ${rc:-none})" test "$rc" = 3010
+check "  the new x86\\VSXServer.dll waits, its registration in RunOnce" \
+  eval 'test -f "$plant_b/x86/VSXServer.dll.new" && has_in 64 "$runonce" "KW_OCR x86 VSXServer.dll"'
 check "the 32-bit variable server of the build is registered, so its 32-bit class is served by another file" \
   in_bits 32 register VSXServer.dll
 rc=$(run_setup "$setup_win /S")
-check "a setup without /SIMPEERS answers 0 (was: ${rc:-none})" test "$rc" = 0
+check "a setup without /SIMPEERS, x86\\VSXServer.dll still held, answers 3010 (was: ${rc:-none})" test "$rc" = 3010
+check "  the waiting new copy is gone and its RunOnce entry" \
+  eval '! test -e "$plant_b/x86/VSXServer.dll.new" && ! has_in 64 "$runonce" "KW_OCR x86 VSXServer.dll"'
+check "  setup.log says that the held stand-in goes at the next restart" logged "$plant_b" \
+  'removed the simulated peer x86\VSXServer.dll (unregistered; the file, in use, goes at the next restart)'
+check "the holder ends" release
+check "wineboot -r restarts the prefix" "$(wine_loader 64)" wineboot -r
 for folder in x86 x64; do
   for f in VSXServer.dll HmiLanguage.dll ErrMessage.dll; do
     check "  removed: $folder\\$f" test ! -e "$plant_b/$folder/$f"
+    [ "$folder\\$f" = 'x86\VSXServer.dll' ] && continue
     check "  setup.log says so" logged "$plant_b" "removed the simulated peer $folder\\$f"
   done
 done
@@ -118,11 +145,7 @@ check "the build's 32-bit variable server is unregistered again" in_bits 32 unre
 echo "# the quiet uninstall string, as the entry has it"
 quiet=$(reg_view 64 query "$uninstall_key" /v QuietUninstallString | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
 check "the entry's QuietUninstallString is $quiet" test "$quiet" = '"C:\PlantB\KW_OCR\uninstall.exe" /S'
-stop="$work/stop"
-"$(wine_loader 64)" "$(winpath "$KW_WINE_ROOT/bin64/holder.exe")" hold "$(winpath "$stop")" 'C:\PlantB\KW_OCR\x64\KW_OCR.ocx' >"$work/holder.log" 2>&1 &
-holder=$!
-for _ in $(seq 100); do grep -qs holding "$work/holder.log" && break; sleep 0.1; done
-check "a 64-bit process holds x64\\KW_OCR.ocx" grep -qs holding "$work/holder.log"
+check "a 64-bit process holds x64\\KW_OCR.ocx" hold 64 'C:\PlantB\KW_OCR\x64\KW_OCR.ocx'
 (cd "$plant_b" && find . -type f | sort | xargs md5sum >"$work/tree.md5")
 check "the classes branches are exported before" export_classes "$work/held"
 rc=$(run_setup "$quiet")
@@ -131,8 +154,7 @@ check "  every file is still there, unchanged" sh -c "cd '$plant_b' && find . -t
 check "  the entry is still there" has_in 64 "$uninstall_key" DisplayName KW_OCR
 check "  the classes branches are as before" \
   eval 'export_classes "$work/held-after" && same_classes "$work/held" "$work/held-after" "$work"'
-touch "$stop"
-wait "$holder"
+check "the holder ends" release
 rc=$(run_setup "$quiet")
 check "it answers 0 once nothing holds a file (was: ${rc:-none})" test "$rc" = 0
 check "  the entry is gone when it has answered" eval '! has_in 64 "$uninstall_key"'
