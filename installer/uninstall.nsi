@@ -23,6 +23,9 @@ Name "${PRODUCT} ${VERSION}"
 Caption "${PRODUCT} ${VERSION}: uninstall"
 OutFile "${OUTDIR}\uninstall.exe"
 ShowInstDetails show
+SubCaption 3 ": Removing"
+SubCaption 4 ": Removed"
+CompletedText "Removed"
 Page instfiles
 
 ; The text after the last " _?=" of the process's command line, else empty.
