@@ -29,8 +29,10 @@ Var restartNeeded
 ; Per folder (x86, x64): "1" when its KW_OCR.ini could not be carried over.
 Var carryFailedx86
 Var carryFailedx64
-; The folder of the new INIs' logs, writable for the panel's users.
+; The folder of the new INIs' logs, writable for the panel's users, and
+; "1" while it may be used.
 Var logFolder
+Var logFolderUsable
 
 ; The regsvr32 command of one bitness, for the RunOnce key.
 !macro Regsvr32Command BITS FILE
@@ -152,6 +154,7 @@ Var logFolder
 ; standard user cannot write beside the control in Program Files.
 !macro NewIni FOLDER
   ${If} $carryFailed${FOLDER} != "1"
+  ${AndIf} $logFolderUsable == "1"
   ${AndIfNot} ${FileExists} "$INSTDIR\${FOLDER}\KW_OCR.ini"
     ClearErrors
     WriteINIStr "$INSTDIR\${FOLDER}\KW_OCR.ini" "General" "LogfilePath" "$logFolder"
@@ -189,26 +192,53 @@ Var logFolder
   !endif
 !macroend
 
-; The common log folder, made writable (modify, inherited) for the local
-; users; SYSTEM and the administrators keep full control.
+; A folder of the common application data made with the access list SDDL,
+; where it is not there; one that is there keeps its list. A folder that is
+; a link (a reparse point, such as a junction a user made beforehand) is not
+; used: the setup runs as an administrator and would make or grant where it
+; points.
+!macro MakeFolder PATH SDDL
+  System::Call 'kernel32::GetFileAttributesW(w "${PATH}") i .r0'
+  ${If} $0 = -1
+    StrCpy $2 "0"
+    System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${SDDL}", i 1, *p .r1, p 0) i .r0'
+    ${If} $0 <> 0
+      System::Call '*(i 12, p r1, i 0) p .r3'
+      System::Call 'kernel32::CreateDirectoryW(w "${PATH}", p r3) i .r2'
+      System::Free $3
+      System::Call 'kernel32::LocalFree(p r1)'
+    ${EndIf}
+    ${If} $2 = 0
+      StrCpy $logFolderUsable "0"
+      !insertmacro SetupLog "could not make ${PATH}"
+    ${EndIf}
+  ${Else}
+    IntOp $0 $0 & 0x400
+    ${If} $0 <> 0
+      StrCpy $logFolderUsable "0"
+      !insertmacro SetupLog "${PATH} is a link: not used"
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; The common log folder: only SYSTEM and the administrators may change
+; ProgramData\KW_OCR; in Logs the local users may make files and change or
+; delete any file there (a panel's users share its log), not the folder.
 !macro LogFolder
+  StrCpy $logFolderUsable "1"
   SetShellVarContext all
   StrCpy $logFolder "$APPDATA\KW_OCR\Logs"
+  StrCpy $7 "$APPDATA\KW_OCR"
   SetShellVarContext current
-  CreateDirectory "$logFolder"
-  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "D:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)", i 1, *p .r1, p 0) i .r0'
-  StrCpy $2 "not made"
-  ${If} $0 <> 0
-    System::Call 'advapi32::GetSecurityDescriptorDacl(p r1, *i .r3, *p .r4, *i .r5) i .r0'
-    ${If} $0 <> 0
-      System::Call 'advapi32::SetNamedSecurityInfoW(w "$logFolder", i 1, i 4, p 0, p 0, p r4, p 0) i .r2'
+  !insertmacro MakeFolder "$7" "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+  ${If} $logFolderUsable == "1"
+    System::Call 'kernel32::GetFileAttributesW(w "$logFolder") i .r0'
+    StrCpy $6 $0
+    !insertmacro MakeFolder "$logFolder" "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1201bf;;;BU)(A;OICIIO;0x1301bf;;;BU)"
+    ${If} $logFolderUsable == "1"
+    ${AndIf} $6 = -1
+      !insertmacro SetupLog "made $logFolder: the local users may write in it"
     ${EndIf}
-    System::Call 'kernel32::LocalFree(p r1)'
-  ${EndIf}
-  ${If} $2 == "0"
-    !insertmacro SetupLog "the local users may write in $logFolder (modify, inherited)"
-  ${Else}
-    !insertmacro SetupLog "could not give the local users write access to $logFolder (error $2)"
   ${EndIf}
 !macroend
 

@@ -22,7 +22,7 @@ logs="$drive_c/ProgramData/KW_OCR/Logs"
 logs_win='C:\ProgramData\KW_OCR\Logs'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KW_OCR'
 startmenu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/KW_OCR"
-rm -rf "$drive_c/PlantA" "$drive_c/PlantB" "$drive_c/ProgramData/KW_OCR"
+rm -rf "$drive_c/PlantA" "$drive_c/PlantB" "$drive_c/PlantC" "$drive_c/ProgramData/KW_OCR"
 setup_win=$(winpath "$KW_SETUP_EXE")
 # A setup or uninstaller with its command line as it stands; its full exit code.
 run_setup() {  # run_setup <Windows command line>
@@ -61,9 +61,9 @@ for folder in x86 x64; do
 done
 check "  the log folder is made" test -d "$logs"
 # Wine neither keeps a folder's access list nor enforces one: what it can
-# show is that the system took the list the setup gave.
-check "  setup.log says that the local users may write there" logged "$plant_a" \
-  "the local users may write in $logs_win (modify, inherited)"
+# show is that the folder was made with the list the setup gave.
+check "  setup.log says that it was made for the local users to write in" logged "$plant_a" \
+  "made $logs_win: the local users may write in it"
 hmi=$(class_of HmiLanguageLib.HmiLangSelect)
 err=$(class_of ErrMessageLib.ErrMessage)
 "$(wine_loader 64)" "$(winpath "$plant_a/x64/kw_testhost.exe")" --machine 7 --name Pack --exit-after 2 \
@@ -167,7 +167,21 @@ check "  uninstall.exe goes after it" test ! -e "$plant_b/uninstall.exe"
 check "  the classes branches equal those before the first setup" \
   eval 'export_classes "$work/final" && same_classes "$work/before" "$work/final" "$work"'
 
-rm -rf "$drive_c/PlantA" "$drive_c/PlantB" "$drive_c/ProgramData/KW_OCR"
+echo "# a log folder that is a link"
+# The setup runs as an administrator: a junction that a user made in its
+# place beforehand must not make it create or grant where the link points.
+rm -rf "$drive_c/ProgramData/KW_OCR" "$work/elsewhere"
+mkdir -p "$work/elsewhere"
+ln -s "$work/elsewhere" "$drive_c/ProgramData/KW_OCR"
+rc=$(run_setup "$setup_win /S /D=C:\\PlantC\\KW_OCR")
+check "a setup with C:\\ProgramData\\KW_OCR a link answers 0 (was: ${rc:-none})" test "$rc" = 0
+check "  setup.log says the link is not used" logged "$drive_c/PlantC/KW_OCR" 'C:\ProgramData\KW_OCR is a link: not used'
+check "  nothing is made where it points" eval '[ -z "$(ls -A "$work/elsewhere")" ]'
+check "  and no INI names it" eval '! ls "$drive_c/PlantC/KW_OCR"/x*/KW_OCR.ini 2>/dev/null | grep -q .'
+rc=$(run_setup '"C:\PlantC\KW_OCR\uninstall.exe" /S')
+check "  its uninstaller answers 0 (was: ${rc:-none})" test "$rc" = 0
+
+rm -rf "$drive_c/PlantA" "$drive_c/PlantB" "$drive_c/PlantC" "$drive_c/ProgramData/KW_OCR"
 for bits in 32 64; do
   for s in $SERVERS; do
     check "regsvr32 ($bits-bit) registers $s again" in_bits "$bits" register "$s"
