@@ -179,6 +179,11 @@ Var logFolderUsable
     ${EndIf}
     ${If} ${FileExists} "${DIR}\${FOLDER}\${FILE}"
       !insertmacro Regsvr32 ${BITS} "/u" "${DIR}\${FOLDER}\${FILE}"
+      ; Its classes may still name it: the panel would go on binding to it.
+      ${If} ${Errors}
+        StrCpy $registrationFailed "1"
+        !insertmacro SetupLog "could not unregister the simulated peer ${FOLDER}\${FILE} (regsvr32: $0)"
+      ${EndIf}
       ClearErrors
       Delete "${DIR}\${FOLDER}\${FILE}"
       ${If} ${Errors}

@@ -173,11 +173,16 @@ echo "# a log folder that is a link"
 rm -rf "$drive_c/ProgramData/KW_OCR" "$work/elsewhere"
 mkdir -p "$work/elsewhere"
 ln -s "$work/elsewhere" "$drive_c/ProgramData/KW_OCR"
-rc=$(run_setup "$setup_win /S /D=C:\\PlantC\\KW_OCR")
+rc=$(run_setup "$setup_win /S /SIMPEERS /D=C:\\PlantC\\KW_OCR")
 check "a setup with C:\\ProgramData\\KW_OCR a link answers 0 (was: ${rc:-none})" test "$rc" = 0
 check "  setup.log says the link is not used" logged "$drive_c/PlantC/KW_OCR" 'C:\ProgramData\KW_OCR is a link: not used'
 check "  nothing is made where it points" eval '[ -z "$(ls -A "$work/elsewhere")" ]'
 check "  and no INI names it" eval '! ls "$drive_c/PlantC/KW_OCR"/x*/KW_OCR.ini 2>/dev/null | grep -q .'
+echo "# a stand-in that cannot be unregistered"
+printf 'not a library' >"$drive_c/PlantC/KW_OCR/x64/ErrMessage.dll"
+rc=$(run_setup "$setup_win /S")
+check "a setup without /SIMPEERS answers 2 when a stand-in cannot be unregistered (was: ${rc:-none})" test "$rc" = 2
+check "  setup.log names it" eval 'setup_log "$drive_c/PlantC/KW_OCR" | grep -q "^could not unregister the simulated peer x64\\\\ErrMessage.dll (regsvr32: [0-9]"'
 rc=$(run_setup '"C:\PlantC\KW_OCR\uninstall.exe" /S')
 check "  its uninstaller answers 0 (was: ${rc:-none})" test "$rc" = 0
 
