@@ -1,8 +1,10 @@
-// The control installed in a folder whose name has letters outside the ANSI
-// code page, C:\Werk Ω Łódź\KW OCR: it finds its KW_OCR.ini there (section
-// General: the log level; section Components: a global object's class that
-// cannot be created, reported by name), writes its log there, and the INI it
-// writes stays in the ANSI code page, other bytes of it untouched.
+// The control and the stand-in kit installed in a folder whose name has
+// umlauts and letters outside the ANSI code page, C:\Prüfung Größe Ω Łódź\KW OCR:
+// the control finds its KW_OCR.ini there (section General: the log level;
+// section Components: a global object's class that cannot be created,
+// reported by name), writes its log there, and the INI it writes stays in the
+// ANSI code page, other bytes of it untouched; the kit is created from there
+// and reads the text file beside it.
 #include <windows.h>
 #include <ocidl.h>
 #include <olectl.h>
@@ -24,8 +26,9 @@ namespace {
 
 kwtest::Checks checks;
 
-const wchar_t kParent[] = L"C:\\Werk \u03A9 \u0141\u00F3d\u017A";
-const wchar_t kFolder[] = L"C:\\Werk \u03A9 \u0141\u00F3d\u017A\\KW OCR";
+const wchar_t kParent[] = L"C:\\Pr\u00FCfung Gr\u00F6\u00DFe \u03A9 \u0141\u00F3d\u017A";
+const wchar_t kFolder[] = L"C:\\Pr\u00FCfung Gr\u00F6\u00DFe \u03A9 \u0141\u00F3d\u017A\\KW OCR";
+const char kFolderName[] = "C:\\Pr\xC3\xBC" "fung Gr\xC3\xB6\xC3\x9F" "e \xCE\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA\\KW OCR";
 
 bool writeBytes(const std::wstring& path, const std::string& bytes) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -51,9 +54,15 @@ void controlInTheFolder() {
   const std::wstring ini = folder + L"\\KW_OCR.ini";
   CreateDirectoryW(kParent, nullptr);
   CreateDirectoryW(kFolder, nullptr);
-  if (!checks.check(CopyFileW((kwtest::programFolder() + L"\\KW_OCR.ocx").c_str(), ocx.c_str(), FALSE) != FALSE,
-                    "KW_OCR.ocx is copied into C:\\Werk \xCE\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA\\KW OCR"))
+  const std::wstring kit = folder + L"\\HmiLanguage.dll";
+  if (!checks.check(CopyFileW((kwtest::programFolder() + L"\\KW_OCR.ocx").c_str(), ocx.c_str(), FALSE) != FALSE &&
+                        CopyFileW((kwtest::programFolder() + L"\\HmiLanguage.dll").c_str(), kit.c_str(), FALSE) != FALSE,
+                    std::string("KW_OCR.ocx and HmiLanguage.dll are copied into ") + kFolderName))
     return;
+  // UTF-8, the kit's text files' encoding; both languages, whichever is current.
+  checks.check(writeBytes(folder + L"\\HmiLanguage.txt",
+                          "1 @OCR.0 = Pr\xC3\xBC" "fstand \xCE\xA9\n2 @OCR.0 = Pr\xC3\xBC" "fstand \xCE\xA9\n"),
+               "a HmiLanguage.txt is written beside the kit");
   // In the ANSI code page, as an editor on the panel writes it: "Größe" in cp1252.
   const std::string remark = "; Gr\xF6\xDF" "e der Anzeige\r\n";
   checks.check(writeBytes(ini, "[General]\r\nLogfileLevel=1\r\n" + remark +
@@ -63,6 +72,8 @@ void controlInTheFolder() {
   DeleteFileW(reports.c_str());
   HRESULT hr = selfRegister(ocx, "DllRegisterServer");
   if (!checks.check(SUCCEEDED(hr), "the copy registers", format("0x%08lx", hr))) return;
+  hr = selfRegister(kit, "DllRegisterServer");
+  if (!checks.check(SUCCEEDED(hr), "the kit's copy registers", format("0x%08lx", hr))) return;
   {
     OleContainer c;
     hr = c.create(L"KW_OCR.OCR", {});
@@ -82,6 +93,19 @@ void controlInTheFolder() {
       std::string reported = kwtest::readFile(reports);
       checks.check(reported.find("cannot create 'No.Such.Global' ([Components] GlobalObject)") != std::string::npos,
                    "[Components] is read: the global object's class is reported by name", reported.substr(0, 200));
+      // The kit's copy answers from the folder: the title is the station's
+      // and the text file's, and the kit is no subject of any report.
+      const std::wstring title = windowText(GetDlgItem(c.controlWindow(), kw::win::ids::kUeberschrift));
+      checks.check(title == L"Pack_OCR_7 - Pr\u00FCfstand \u03A9",
+                   "the kit is created from the folder and reads the HmiLanguage.txt beside it", narrow(title));
+      std::string other;
+      for (std::size_t at = 0; at < reported.size();) {
+        std::size_t end = reported.find('\n', at);
+        std::string line = reported.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.find("No.Such.Global") == std::string::npos && other.empty()) other = line;
+        at = end == std::string::npos ? reported.size() : end + 1;
+      }
+      checks.check(other.empty(), "every report is about the global object, none about the kit", other.substr(0, 300));
       SendMessageW(level, BM_CLICK, 0, 0);
       std::string bytes = kwtest::readFile(ini);
       bool ansi = bytes.find('\0') == std::string::npos && bytes.rfind("\xEF\xBB\xBF", 0) != 0 &&
@@ -96,6 +120,8 @@ void controlInTheFolder() {
   }
   hr = selfRegister(ocx, "DllUnregisterServer");
   checks.check(SUCCEEDED(hr), "the copy unregisters", format("0x%08lx", hr));
+  hr = selfRegister(kit, "DllUnregisterServer");
+  checks.check(SUCCEEDED(hr), "the kit's copy unregisters", format("0x%08lx", hr));
 }
 
 }  // namespace

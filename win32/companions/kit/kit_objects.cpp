@@ -1,5 +1,7 @@
 #include "companions/kit/kit_objects.h"
 
+#include <exception>
+
 #include "com/class_factory.h"
 #include "com/errors.h"
 #include "com/event_source.h"
@@ -28,7 +30,13 @@ SimLanguageKit& simulatedKit() {
     if (dot != std::wstring::npos) path.erase(dot);
     path += L".txt";
     TextDatabase file;
-    if (!loadTextDatabaseFile(toAnsi(fromWide(path)), file)) k.texts().merge(file);
+    // The reader takes UTF-8: an ANSI name of a folder with an umlaut is no
+    // valid UTF-8, and the conversion would throw out of every creation.
+    try {
+      if (!loadTextDatabaseFile(utf8(fromWide(path)), file)) k.texts().merge(file);
+    } catch (const std::exception&) {
+      // A text file that cannot be reached leaves the embedded texts.
+    }
     return k;
   }();
   return kit;
