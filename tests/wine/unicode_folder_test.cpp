@@ -4,7 +4,7 @@
 // section Components: a global object's class that cannot be created,
 // reported by name), writes its log there, and the INI it writes stays in the
 // ANSI code page, other bytes of it untouched; the kit is created from there
-// and reads the text file beside it.
+// and reads the text file beside it; the test host runs from there too.
 #include <windows.h>
 #include <ocidl.h>
 #include <olectl.h>
@@ -46,6 +46,34 @@ HRESULT selfRegister(const std::wstring& file, const char* entry) {
   if (!module) return HRESULT_FROM_WIN32(GetLastError());
   auto function = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, entry));
   return function ? function() : E_NOTIMPL;
+}
+
+// The test host started from the folder, by its wide name, with its values written there.
+void testHostInTheFolder(const std::wstring& folder) {
+  const std::wstring host = folder + L"\\kw_testhost.exe";
+  const std::wstring values = folder + L"\\Werte \u00E4\u00F6\u00FC.txt";
+  if (!checks.check(CopyFileW((kwtest::programFolder() + L"\\kw_testhost.exe").c_str(), host.c_str(), FALSE) != FALSE,
+                    "kw_testhost.exe is copied into the folder"))
+    return;
+  std::wstring command = L"\"" + host + L"\" --machine 7 --name Pack --exit-after 2 --values \"" + values + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!checks.check(CreateProcessW(host.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                                   &startup, &process) != FALSE,
+                    "the test host starts from the folder"))
+    return;
+  DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+  DWORD code = 1;
+  if (waited == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
+  else TerminateProcess(process.hProcess, 1);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  checks.check(waited == WAIT_OBJECT_0 && code == 0, "and ends by itself with exit code 0", format("%lu", code));
+  const std::string written = kwtest::readFile(values);
+  checks.check(written.find("Machine name = Pack") != std::string::npos &&
+                   written.find("Title = ") != std::string::npos,
+               "its values are written to a file with umlauts in the folder", written.substr(0, 200));
 }
 
 void controlInTheFolder() {
@@ -118,6 +146,7 @@ void controlInTheFolder() {
     }
     c.close();
   }
+  testHostInTheFolder(folder);
   hr = selfRegister(ocx, "DllUnregisterServer");
   checks.check(SUCCEEDED(hr), "the copy unregisters", format("0x%08lx", hr));
   hr = selfRegister(kit, "DllUnregisterServer");

@@ -143,7 +143,10 @@ class OcrObject final : private AdapterSite {
     KitLabel(OcrObject& o, kw::Label& l, std::wstring c) : owner(o), label(l), progId(std::move(c)) {}
     HWND activate(HWND parent, const RECT& place) override;
     void place(const RECT& place) override {
-      if (control) control->place(place);
+      if (!control) return;
+      control->place(place);
+      // A new layout may come with another DPI: the font's pixels follow.
+      control->ambientChanged(DISPID_AMBIENT_FONT);
     }
     void deactivate() override {
       if (control) control->deactivate();

@@ -149,7 +149,11 @@ bool SurfaceWindow::create(HWND parent, const RECT& position) {
   if (!window_) return false;
   mapping_ = Mapping(dpi());
   for (auto& l : labels_) {
-    if (l.peer && !l.kit) {
+    // Left active by a window that went without destroy().
+    if (l.kit) l.peer->deactivate();
+    l.kit = false;
+    l.window = nullptr;
+    if (l.peer) {
       l.window = l.peer->activate(window_, mapping_.map(l.label->rect()));
       l.kit = l.window != nullptr;
       // Found by its identifier like the surface's other children.
