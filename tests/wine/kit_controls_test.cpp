@@ -4,8 +4,8 @@
 // language change, and a failing kit call is reported and skipped; a kit
 // control that cannot be had is said once (log and report, by key, ProgID
 // and reason) and its label drawn by the control; a selector that cannot be
-// created is reported by name; the labels never take the focus; nothing of
-// them outlives the control.
+// created is reported by name; the labels never take the focus; the
+// container's UserMode reaches them; nothing of them outlives the control.
 //
 // Arguments: --selector PROGID --kit-dll NAME (the other set: PlantTexts.HmiLangSelect
 // and HmiLanguageAlt.dll, with [Components] naming its classes).
@@ -313,6 +313,32 @@ void labelsNotHad(const Unavailable& u, const std::wstring& usualLabel) {
   checks.check(liveLabels() == 0, "no label of the kit is left", format("%ld", liveLabels()));
 }
 
+std::wstring userModes() {
+  VARIANT modes;
+  VariantInit(&modes);
+  std::wstring text = L"?";
+  if (SUCCEEDED(kwtest::getByName(kit.Get(), L"SimLabelUserModes", &modes)) && modes.vt == VT_BSTR)
+    text = modes.bstrVal ? modes.bstrVal : L"";
+  VariantClear(&modes);
+  return text;
+}
+
+// The container's UserMode reaches the kit's labels, and so do its changes.
+void designTime() {
+  OleContainer::Options options;
+  options.userMode = false;
+  OleContainer c;
+  HRESULT hr = c.create(L"KW_OCR.OCR", options);
+  if (!checks.check(SUCCEEDED(hr) && c.controlWindow(), "the control is created at design time", format("0x%08lx", hr)))
+    return;
+  checks.check(userModes() == L"00000", "the five labels are told they are at design time", narrow(userModes()));
+  c.setUserMode(true);
+  checks.check(userModes() == L"11111", "and that they run when the container runs", narrow(userModes()));
+  c.setUserMode(false);
+  checks.check(userModes() == L"00000", "and back at design time", narrow(userModes()));
+  c.close();
+}
+
 void selectorNotHad() {
   freshFiles();
   const std::wstring saved = component(L"LanguageSelector");
@@ -362,6 +388,7 @@ int wmain(int argc, wchar_t** argv) {
     };
     for (const Unavailable& u : ways) labelsNotHad(u, usualLabel);
     selectorNotHad();
+    designTime();
   }
   kit.Reset();
   WritePrivateProfileStringW(L"General", L"LogfilePath", nullptr, ini.c_str());

@@ -97,6 +97,7 @@ class IndexLabel final : public OneCallAtATime<DualObject<IHmiIndex>>, public IO
     if (site && takeLabelFailure(L"SetClientSite")) return E_FAIL;
     if (!site) deactivate();
     site_ = site;
+    if (site_) readAmbients();
     return S_OK;
   }
   IOleClientSite* site() const { return site_.Get(); }
@@ -202,6 +203,7 @@ class IndexLabel final : public OneCallAtATime<DualObject<IHmiIndex>>, public IO
   }
 
   HWND window() const { return window_; }
+  bool userMode() const { return userMode_; }
 
  protected:
   void* queryExtra(REFIID iid) override {
@@ -399,6 +401,7 @@ HRESULT createIndexLabel(REFIID iid, void** object) {
 }
 
 void labelsLanguageChanged() {
+  std::lock_guard hold(companionLock());
   for (IndexLabel* label : labels())
     if (HWND window = label->window()) PostMessageW(window, kRelabel, 0, 0);
 }
@@ -406,6 +409,13 @@ void labelsLanguageChanged() {
 long liveLabels() {
   std::lock_guard hold(companionLock());
   return static_cast<long>(labels().size());
+}
+
+std::wstring labelUserModes() {
+  std::lock_guard hold(companionLock());
+  std::wstring modes;
+  for (IndexLabel* label : labels()) modes += label->userMode() ? L'1' : L'0';
+  return modes;
 }
 
 }  // namespace kw::win

@@ -174,6 +174,11 @@ class Selector final : public OneCallAtATime<EventSource<IHmiLangSelect>> {
     *count = liveLabels();
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_SimLabelUserModes(BSTR* modes) override {
+    if (!modes) return E_POINTER;
+    *modes = SysAllocString(labelUserModes().c_str());
+    return *modes ? S_OK : E_OUTOFMEMORY;
+  }
 
  protected:
   void* queryExtra(REFIID iid) override {

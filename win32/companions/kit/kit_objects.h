@@ -22,5 +22,7 @@ bool takeLabelFailure(const wchar_t* operation);
 // The labels hear of a language change on their own threads.
 void labelsLanguageChanged();
 long liveLabels();
+// The ambient UserMode each live label was last given, one '1' or '0' each.
+std::wstring labelUserModes();
 
 }  // namespace kw::win
