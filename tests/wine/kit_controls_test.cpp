@@ -332,6 +332,16 @@ void designTime() {
   if (!checks.check(SUCCEEDED(hr) && c.controlWindow(), "the control is created at design time", format("0x%08lx", hr)))
     return;
   checks.check(userModes() == L"00000", "the five labels are told they are at design time", narrow(userModes()));
+  // A click on a label is the control's window's, which selects the control in a designer.
+  for (const LabelPlace& l : kLabels) {
+    HWND window = label(c, l.id);
+    RECT r{};
+    GetWindowRect(window, &r);
+    POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    HWND hit = WindowFromPoint(middle);
+    checks.check(window && hit == c.controlWindow(), std::string("a click on ") + l.name + " reaches the control's window",
+                 narrow(className(hit)));
+  }
   c.setUserMode(true);
   checks.check(userModes() == L"11111", "and that they run when the container runs", narrow(userModes()));
   c.setUserMode(false);
