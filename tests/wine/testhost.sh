@@ -27,7 +27,7 @@ check "the usual variable server is unregistered" unregister VSXServer.dll
 check "the usual language kit is unregistered" unregister HmiLanguage.dll
 check "the other variable server is registered" register VSXServerAlt.dll
 check "the other language kit is registered" register HmiLanguageAlt.dll
-printf '[Components]\r\nGlobalObject=PlantVars.VSXGlobal\r\nServer=PlantVars.VSXServer\r\nStation=PlantVars.VSXStation\r\nDataAccess=PlantVars.VSXDataAccess\r\nLanguageSelector=PlantTexts.HmiLangSelect\r\n' >"$ini"
+printf '[Components]\r\nGlobalObject=PlantVars.VSXGlobal\r\nServer=PlantVars.VSXServer\r\nStation=PlantVars.VSXStation\r\nDataAccess=PlantVars.VSXDataAccess\r\nLanguageSelector=PlantTexts.HmiLangSelect\r\nIndexLabel=PlantTexts.HmiIndex\r\n' >"$ini"
 drive --global PlantVars.VSXGlobal
 check "the test host passes its checks against the other set" test $? -eq 0
 no_reports "$BIN"
