@@ -1,9 +1,11 @@
 // The log writer: line format, level filter, the button's red, the size
 // limit and its reduction, and that nothing of it ever fails its caller.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -155,7 +157,7 @@ TEST(SchreibeLog, TheFirstLineOverTheLimitReducesTheFile) {
   ASSERT_EQ(reduced.compare(0, kMarker.size(), kMarker), 0);
   EXPECT_EQ(reduced.substr(kMarker.size(), 100), lineOf(103, 100));
   EXPECT_EQ(reduced, kMarker + original.substr(10300) + atLimit + over);
-  EXPECT_FALSE(posixExists(w.tmpPath()));
+  EXPECT_FALSE(os::exists(w.tmpPath()));
   EXPECT_TRUE(w.errors.reports.empty());
 }
 
@@ -211,13 +213,15 @@ TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
     w.setLog(c.log);
     KuerzeLogDatei(w.daten, w.daten.LogDatei);
     EXPECT_EQ(w.log(), kMarker + c.kept) << c.why;
-    EXPECT_FALSE(posixExists(w.tmpPath())) << c.why;
+    EXPECT_FALSE(os::exists(w.tmpPath())) << c.why;
     EXPECT_TRUE(w.errors.reports.empty()) << c.why;
   }
 }
 
 using testing::kSanitized;
 
+// The child's peak resident size comes from fork and wait4: POSIX only.
+#ifndef _WIN32
 // A log of 300 MB (a hole on disk, its lines at the end) with the default
 // limit: the reduction reads only what it keeps, also while the replacement
 // fails and every line starts it again. Run in a child, whose peak resident
@@ -243,7 +247,7 @@ TEST(KuerzeLogDatei, AHugeLogIsReducedInMemoryBoundedByTheLimit) {
   if (child == 0) {
     w.host.failFile(FileOp::Replace, 12);
     for (int i = 0; i < 12; ++i) SchreibeLog(u"over", u"T", 0, w.daten);
-    const bool keptWhileFailing = posixLength(w.logPath()) > (300 << 20);
+    const bool keptWhileFailing = os::length(w.logPath()) > (300 << 20);
     if (!keptWhileFailing) _exit(2);
     ::truncate(w.logPath().c_str(), static_cast<off_t>((300u << 20) + lines.size()));
     SchreibeLog(u"over", u"T", 0, w.daten);
@@ -256,6 +260,7 @@ TEST(KuerzeLogDatei, AHugeLogIsReducedInMemoryBoundedByTheLimit) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the log was not kept while the replacement failed; 3: wrong content";
   EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "kilobytes resident at most";
 }
+#endif
 
 TEST(SchreibeLog, ALogWithLfLineEndsKeepsItsNewestLines) {
   MessageWorld w;
@@ -342,7 +347,7 @@ TEST(KuerzeLogDatei, FailureAnywhereLeavesTheLogAsItWasAndNoTemporaryFile) {
     w.host.failFile(op);
     KuerzeLogDatei(w.daten, w.daten.LogDatei);
     EXPECT_EQ(w.log(), original) << static_cast<int>(op);
-    EXPECT_FALSE(posixExists(w.tmpPath())) << static_cast<int>(op);
+    EXPECT_FALSE(os::exists(w.tmpPath())) << static_cast<int>(op);
     EXPECT_TRUE(w.errors.reports.empty());
   }
 }
@@ -371,7 +376,7 @@ TEST(SchreibeLog, AFailedReductionIsTriedAgainByTheNextLine) {
   SchreibeLog(u"first", u"K", 0, w.daten);
   const std::string first = "K; 03:02:2021; 14:03:22; first\r\n";
   EXPECT_EQ(w.log(), original + first);
-  EXPECT_FALSE(posixExists(w.tmpPath()));
+  EXPECT_FALSE(os::exists(w.tmpPath()));
 
   SchreibeLog(u"second", u"K", 0, w.daten);
   EXPECT_EQ(w.log(), kMarker + std::string(921, 'b') + "\r\n" + first + "K; 03:02:2021; 14:03:22; second\r\n");
