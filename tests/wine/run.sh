@@ -3,10 +3,12 @@
 # fresh WoW64 Wine prefix in a temporary folder and runs every Wine test
 # through CTest under a virtual X display: once against the 32-bit build
 # (32-bit programs and regsvr32), once against the 64-bit build, and the
-# tests labelled "once" (the installer) in the 64-bit pass only; then the
-# tests of kw_ocr.exe in each tool build, compared with the Linux kw_ocr
-# (the default preset's, built when missing). Ends with
-# "N passed, M failed" and a non-zero exit code when anything failed.
+# tests labelled "once" (the installer) in the 64-bit pass only; beside
+# them, each tool build's CTest: the unit tests and the tests of kw_ocr.exe
+# (compared with the Linux kw_ocr, the default preset's, built when
+# missing), each test in a prefix of its own, KW_WINE_JOBS at a time (4).
+# Prints how long each step took. Ends with "N passed, M failed" and a
+# non-zero exit code when anything failed.
 #
 # Environment: KW_WIN_BUILD  folder of the build folders windows32, windows64 and
 #                            their -tool twins (default: the presets' build/)
@@ -26,11 +28,14 @@ summary() {
   exit $?
 }
 
+jobs=${KW_WINE_JOBS:-4}
 for preset in windows32 windows64 windows32-tool windows64-tool; do
+  start=$SECONDS
   if ! cmake --preset "$preset" -B "$builds/$preset" >/dev/null || ! cmake --build "$builds/$preset"; then
     echo "the preset $preset did not build"
     summary 0 1
   fi
+  echo "=== $preset built in $((SECONDS - start)) s"
 done
 export KW_LINUX_OCR=${KW_LINUX_OCR:-$repo/build/default/host/kw_ocr}
 if [ ! -x "$KW_LINUX_OCR" ]; then
@@ -42,9 +47,13 @@ fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/kw-wine.XXXXXX")
 export KW_WINE_ROOT=$root
+# Every prefix of the run: the registered builds' and each test's own.
+prefixes() {
+  for p in "$root"/*/; do [ -f "$p/system.reg" ] && echo "${p%/}"; done
+}
 cleanup() {
-  WINEPREFIX="$root/pfx" wineserver -k >/dev/null 2>&1
-  WINEPREFIX="$root/pfx" wineserver -w >/dev/null 2>&1
+  for p in $(prefixes); do WINEPREFIX=$p wineserver -k >/dev/null 2>&1; done
+  for p in $(prefixes); do WINEPREFIX=$p wineserver -w >/dev/null 2>&1; done
   if [ "${KW_KEEP:-0}" = 1 ]; then echo "test root kept: $root"; else rm -rf "$root"; fi
 }
 trap cleanup EXIT
@@ -57,12 +66,30 @@ fi
 export KW_SETUP_EXE
 KW_SETUP_EXE=$(ls "$root"/setup/KW_OCR-*-setup.exe)
 
-# One display for both passes, in true colour so that the colours are exact.
-passes='ctest --test-dir "$1/windows32/win32" --verbose -LE once; ctest --test-dir "$1/windows64/win32" --verbose
-  ctest --test-dir "$1/windows32-tool" --verbose; ctest --test-dir "$1/windows64-tool" --verbose'
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$passes" passes "$builds" 2>&1 |
-  grep -v '^[0-9]*: Test command:\|^[0-9]*: Working Directory:\|^[0-9]*: Environment variables:\|^[0-9]*:  KW_BITS=\|^[0-9]*: Test timeout\|^test [0-9]*$\|^UpdateCTestConfiguration\|^Parse Config\|^ Add test\|^Checking test dependency\|^Constructing a list\|^Updating test list\|^Done constructing\|^Test project' |
+# The unit tests' prefixes: one slot each, lent by CTest to one test at a time.
+spec=$root/prefixes.json
+{
+  printf '{"version":{"major":1,"minor":0},"local":[{"wine_prefix":['
+  for i in $(seq 0 $((jobs - 1))); do printf '%s{"id":"p%d","slots":1}' "$([ "$i" -gt 0 ] && echo ,)" "$i"; done
+  printf ']}]}\n'
+} >"$spec"
+# The control's two passes share one prefix and registry and run one test
+# after the other; the tool builds' tests run beside them. One display for
+# all, in true colour so that the colours are exact; each pass's output
+# comes whole, after the passes.
+passes='
+  (ctest --test-dir "$1/windows32/win32" --verbose -LE once; ctest --test-dir "$1/windows64/win32" --verbose) \
+    >"$2/pass-control.log" 2>&1 &
+  for bits in 32 64; do
+    ctest --test-dir "$1/windows$bits-tool" --verbose -j "$3" --resource-spec-file "$4" >"$2/pass-tool$bits.log" 2>&1 &
+  done
+  wait
+  cat "$2/pass-control.log" "$2/pass-tool32.log" "$2/pass-tool64.log"'
+start=$SECONDS
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$passes" passes "$builds" "$root" "$jobs" "$spec" 2>&1 |
+  grep -v '^[0-9]*: Test command:\|^[0-9]*: Working Directory:\|^[0-9]*: Environment variables:\|^[0-9]*:  KW_BITS=\|^[0-9]*:  KW_WINE_PREFIX=\|^[0-9]*: Test timeout\|^test [0-9]*$\|^UpdateCTestConfiguration\|^Parse Config\|^ Add test\|^Checking test dependency\|^Constructing a list\|^Updating test list\|^Done constructing\|^Test project\|^[0-9]*: \[ RUN      \]\|^[0-9]*: \[       OK \]' |
   tee "$root/ctest.log"
+echo "=== the Wine tests ran in $((SECONDS - start)) s"
 
 if [ "${KW_UPDATE_SCREENSHOT:-0}" = 1 ]; then
   for shot in windows-control.png windows-testhost.png; do

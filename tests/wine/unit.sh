@@ -3,7 +3,7 @@
 # a prefix that no other test uses at the same time.
 #   unit.sh 32|64 PROGRAM ARGS...
 # With a resource group wine_prefix from CTest (tests/wine/run.sh gives a
-# spec file) and KW_WINE_ROOT, the prefix is that slot's, $KW_WINE_ROOT/unit-ID,
+# spec file) and KW_WINE_ROOT, the prefix is that slot's, $KW_WINE_ROOT/unitBITS-ID,
 # made at its first use and kept with a persistent server for the next test
 # of the slot; run.sh ends the servers. Otherwise a fresh prefix in a
 # temporary folder, removed afterwards.
@@ -22,7 +22,7 @@ temp=""
 if [ -n "$slot" ] && [ -n "${KW_WINE_ROOT:-}" ]; then
   id=${slot#id:}
   id=${id%%,*}
-  export WINEPREFIX=$KW_WINE_ROOT/unit-$id
+  export WINEPREFIX=$KW_WINE_ROOT/unit$bits-$id
   if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
     wineboot -i >/dev/null 2>&1
     wineserver -p </dev/null >/dev/null 2>&1
