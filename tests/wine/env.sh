@@ -8,6 +8,7 @@
 # prefix, 32-bit programs and the 32-bit regsvr32 for the 32-bit build.
 : "${KW_WINE_ROOT:?the Wine tests run from tests/wine/run.sh, which sets KW_WINE_ROOT}"
 export WINEPREFIX="$KW_WINE_ROOT/${KW_WINE_PREFIX:-pfx}"
+. "$(dirname "${BASH_SOURCE[0]}")/prefix.sh"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installer dialogs, no desktop menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"

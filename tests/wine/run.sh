@@ -49,9 +49,10 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/kw-wine.XXXXXX")
 export KW_WINE_ROOT=$root
 # Every prefix of the run: the registered builds' and each test's own.
 prefixes() {
-  for p in "$root"/*/; do [ -f "$p/system.reg" ] && echo "${p%/}"; done
+  for p in "$root"/*/ "$root"/*/pfx/; do [ -d "$p/dosdevices" ] && echo "${p%/}"; done
 }
 cleanup() {
+  for f in "$root"/*.xvfb-pid; do [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null; done
   for p in $(prefixes); do WINEPREFIX=$p wineserver -k >/dev/null 2>&1; done
   for p in $(prefixes); do WINEPREFIX=$p wineserver -w >/dev/null 2>&1; done
   if [ "${KW_KEEP:-0}" = 1 ]; then echo "test root kept: $root"; else rm -rf "$root"; fi
@@ -73,39 +74,85 @@ spec=$root/prefixes.json
   for i in $(seq 0 $((jobs - 1))); do printf '%s{"id":"p%d","slots":1}' "$([ "$i" -gt 0 ] && echo ,)" "$i"; done
   printf ']}]}\n'
 } >"$spec"
-# The control's two passes share one prefix and registry and run one test
-# after the other; the tool builds' tests run beside them. One display for
-# all, in true colour so that the colours are exact; each pass's output
-# comes whole, after the passes.
-passes='
-  (ctest --test-dir "$1/windows32/win32" --verbose -LE once; ctest --test-dir "$1/windows64/win32" --verbose) \
-    >"$2/pass-control.log" 2>&1 &
-  for bits in 32 64; do
-    ctest --test-dir "$1/windows$bits-tool" --verbose -j "$3" --resource-spec-file "$4" >"$2/pass-tool$bits.log" 2>&1 &
+# Three passes of the control, each in a test root, prefix and registry of
+# its own and on a display of its own (the tests read their windows'
+# pixels): the 32-bit build, the 64-bit build, and the installer with both
+# builds set up. Beside them each tool build's tests. Each pass's output
+# comes whole, after all of them.
+new_display() {  # new_display NAME: a virtual X display in true colour; its number in NAME.display
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/$1.display" >/dev/null 2>&1 &
+  echo $! >"$root/$1.xvfb-pid"
+  for _ in $(seq 300); do
+    grep -q '^[0-9]' "$root/$1.display" 2>/dev/null && return 0
+    sleep 0.1
   done
-  wait
-  cat "$2/pass-control.log" "$2/pass-tool32.log" "$2/pass-tool64.log"'
+  echo "Xvfb did not start"
+  return 1
+}
+control_pass() {  # control_pass NAME COMMAND...
+  local name=$1 rc
+  shift
+  mkdir -p "$root/$name"
+  new_display "$name" >"$root/pass-$name.log" || return 1
+  (
+    export KW_WINE_ROOT=$root/$name DISPLAY=":$(head -1 "$root/$name.display")"
+    "$@"
+  ) >>"$root/pass-$name.log" 2>&1
+  rc=$?
+  kill "$(cat "$root/$name.xvfb-pid")" 2>/dev/null
+  return $rc
+}
+installer_pass() {
+  ctest --test-dir "$builds/windows32/win32" --verbose -R '^wine_setup$' &&
+    ctest --test-dir "$builds/windows64/win32" --verbose -R '^wine_(setup|installer)$'
+}
+# The prefix that the others copy (prefix.sh), its server gone so that its registry is on disk.
 start=$SECONDS
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$passes" passes "$builds" "$root" "$jobs" "$spec" 2>&1 |
+export KW_WINE_TEMPLATE=$root/template
+if ! WINEPREFIX=$KW_WINE_TEMPLATE wineboot -i >/dev/null 2>&1 || ! WINEPREFIX=$KW_WINE_TEMPLATE wineserver -w ||
+  [ ! -f "$KW_WINE_TEMPLATE/system.reg" ]; then
+  echo "the template prefix could not be made"
+  summary 0 1
+fi
+touch "$root/template.made"
+echo "=== the template prefix made in $((SECONDS - start)) s"
+start=$SECONDS
+control_pass control32 ctest --test-dir "$builds/windows32/win32" --verbose -LE once &
+control_pass control64 ctest --test-dir "$builds/windows64/win32" --verbose -LE once &
+control_pass installer installer_pass &
+for bits in 32 64; do
+  ctest --test-dir "$builds/windows$bits-tool" --verbose -j "$jobs" --resource-spec-file "$spec" \
+    >"$root/pass-tool$bits.log" 2>&1 &
+done
+wait
+cat "$root"/pass-{control32,control64,installer,tool32,tool64}.log 2>&1 |
   grep -v '^[0-9]*: Test command:\|^[0-9]*: Working Directory:\|^[0-9]*: Environment variables:\|^[0-9]*:  KW_BITS=\|^[0-9]*:  KW_WINE_PREFIX=\|^[0-9]*: Test timeout\|^test [0-9]*$\|^UpdateCTestConfiguration\|^Parse Config\|^ Add test\|^Checking test dependency\|^Constructing a list\|^Updating test list\|^Done constructing\|^Test project\|^[0-9]*: \[ RUN      \]\|^[0-9]*: \[       OK \]' |
   tee "$root/ctest.log"
 echo "=== the Wine tests ran in $((SECONDS - start)) s"
 
 if [ "${KW_UPDATE_SCREENSHOT:-0}" = 1 ]; then
   for shot in windows-control.png windows-testhost.png; do
-    if [ -s "$root/$shot" ]; then
-      cp "$root/$shot" "$repo/docs/$shot"
+    if [ -s "$root/control64/$shot" ]; then
+      cp "$root/control64/$shot" "$repo/docs/$shot"
       echo "docs/$shot updated"
     fi
   done
 fi
 
+# The copies share the template's system files: none may have written one.
+changed=$(find "$KW_WINE_TEMPLATE/drive_c/windows/system32" "$KW_WINE_TEMPLATE/drive_c/windows/syswow64" \
+  -newer "$root/template.made" | head -5)
+if [ -n "$changed" ]; then
+  echo "a test wrote the system files that the prefixes share: $changed"
+  summary 0 1
+fi
 checks_ok=$(grep -cE '^[0-9]+: ok - ' "$root/ctest.log")
 checks_bad=$(grep -cE '^[0-9]+: not ok - ' "$root/ctest.log")
 echo "checks: $checks_ok ok, $checks_bad not ok"
 lines=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$root/ctest.log")
-if [ "$(printf '%s\n' "$lines" | grep -c .)" -ne 4 ]; then
-  echo "CTest gave no summary for each of the four builds"
+# Two for the installer's pass: its 32-bit setup, then the 64-bit one and the installer.
+if [ "$(printf '%s\n' "$lines" | grep -c .)" -ne 6 ]; then
+  echo "CTest gave no summary for each of the six runs"
   summary 0 1
 fi
 failed=0

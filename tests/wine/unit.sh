@@ -4,8 +4,8 @@
 #   unit.sh 32|64 PROGRAM ARGS...
 # With a resource group wine_prefix from CTest (tests/wine/run.sh gives a
 # spec file) and KW_WINE_ROOT, the prefix is that slot's, $KW_WINE_ROOT/unitBITS-ID,
-# made at its first use and kept with a persistent server for the next test
-# of the slot; run.sh ends the servers. Otherwise a fresh prefix in a
+# made at its first use (prefix.sh) and kept with a persistent server for the
+# next test of the slot; run.sh ends the servers. Otherwise a fresh prefix in a
 # temporary folder, removed afterwards.
 set -u
 bits=$1
@@ -24,8 +24,8 @@ if [ -n "$slot" ] && [ -n "${KW_WINE_ROOT:-}" ]; then
   id=${id%%,*}
   export WINEPREFIX=$KW_WINE_ROOT/unit$bits-$id
   if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
-    wineboot -i >/dev/null 2>&1
-    wineserver -p </dev/null >/dev/null 2>&1
+    . "$(dirname "$0")/prefix.sh"
+    new_prefix persistent
   fi
 else
   temp=$(mktemp -d "${TMPDIR:-/tmp}/kw-unit.XXXXXX")

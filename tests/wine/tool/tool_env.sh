@@ -10,10 +10,13 @@ LINUX=$KW_LINUX_OCR
 if [ ! -f "$WINEPREFIX.wineserver-kept" ]; then
   # The server of the tests before in this prefix goes first, a few seconds after its last program.
   timeout 30 wineserver -w
-  # A prefix of the test's own is made here, before its server starts.
-  [ -d "$WINEPREFIX/drive_c/windows/system32" ] || wineboot -i >/dev/null 2>&1
-  # Detached, and holding none of the caller's output open.
-  wineserver -p </dev/null >/dev/null 2>&1 && touch "$WINEPREFIX.wineserver-kept"
+  # Detached, and holding none of the caller's output open; a prefix of the
+  # test's own is made here with it.
+  if [ -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+    wineserver -p </dev/null >/dev/null 2>&1 && touch "$WINEPREFIX.wineserver-kept"
+  else
+    new_prefix persistent && touch "$WINEPREFIX.wineserver-kept"
+  fi
 fi
 SOURCES=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 # The project's Modbus test server on a free port of 127.0.0.1 for at most
