@@ -1,9 +1,11 @@
 // The log writer: line format, level filter, the button's red, the size
 // limit and its reduction, and that nothing of it ever fails its caller.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -254,6 +256,8 @@ TEST(KuerzeLogDatei, OnlyALogMoreThanOneMebibyteOverItsLimitIsCutInOneStep) {
 
 using testing::kSanitized;
 
+// The child's peak resident size comes from fork and wait4: POSIX only.
+#ifndef _WIN32
 // A log of 300 MB (a hole on disk, its lines at the end) with the default
 // limit: the reduction reads only what it keeps, also while the replacement
 // fails and every line starts it again. Run in a child, whose peak resident
@@ -292,6 +296,7 @@ TEST(KuerzeLogDatei, AHugeLogIsReducedInMemoryBoundedByTheLimit) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the log was not kept while the replacement failed; 3: wrong content";
   EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "kilobytes resident at most";
 }
+#endif
 
 TEST(SchreibeLog, ALogWithLfLineEndsKeepsItsNewestLines) {
   MessageWorld w;

@@ -62,8 +62,12 @@ check "  without Ctrl-Z, which does nothing on Windows" bash -c "! tmux -L '$soc
 t send-keys -t kw ' '
 check "  a key closes it" shows kw "Simulated world"
 
+# The flag is up only until the control's next tick takes the texts and
+# clears it, too short a time for mbpoll to be sure to see it: what stays is
+# the control's communication line, written once it has seen the flag.
 t send-keys -t kw s
-check "the key s sets the PLC's send flag (coil 100)" wait_value 0 100 1
+check "the key s sets the PLC's send flag (coil 100): the control sees it" shows kw "DataPLCtoVSX "
+check "  and clears it again" wait_value 0 100 0
 
 t send-keys -t kw e
 check "e opens the prompt line" shows kw " edit>"
