@@ -70,8 +70,9 @@ std::optional<ListenAddress> parseListenAddress(std::string_view text, std::stri
     error = "'" + l.address + "' is not an IP address (a name is not taken: give the address to listen on)";
     return std::nullopt;
   }
-  if (bracketed != a.is_v6() || l.ipv6() != a.is_v6()) {
-    error = "'" + l.address + "' is not an IP address";
+  // Windows also takes the old short forms ("1.2.3" for 1.2.0.3): only the four numbers are meant.
+  if (bracketed != a.is_v6() || l.ipv6() != a.is_v6() || (a.is_v4() && a.to_string() != l.address)) {
+    error = "'" + l.address + "' is not an IP address (IPv4 as four numbers, 192.168.0.10)";
     return std::nullopt;
   }
   l.address = a.to_string();

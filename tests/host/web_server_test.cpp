@@ -301,7 +301,7 @@ TEST(ListenAddress, TheFormsOfWebAndTheirRefusals) {
       {"65536", nullptr, 0},              {"-1", nullptr, 0},                {"80a", nullptr, 0},
       {"", nullptr, 0},                   {"::1:8080", nullptr, 0},          {"[::1]8080", nullptr, 0},
       {"example.com:80", nullptr, 0},     {"1.2.3:80", nullptr, 0},          {"[127.0.0.1]:80", nullptr, 0},
-      {"[fe80::1%eth0]:80", nullptr, 0},
+      {"[fe80::1%eth0]:80", nullptr, 0}, {"127.1:80", nullptr, 0},         {"010.0.0.1:80", nullptr, 0},
   };
   for (const auto& c : cases) {
     std::string error;
