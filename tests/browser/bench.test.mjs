@@ -99,7 +99,8 @@ test("each kind of action changes the page, the view and the record as its key d
   // The final view has what the page showed; the record has every action as its key writes it.
   assert.match(bench.stdout, /Language 2 \(English\)/);
   assert.match(bench.stdout, /text 2\.3\s+from a page/);
-  const lines = fs.readFileSync(record, "utf8").split("\n");
+  // kw_ocr.exe writes the record with CR LF, as a Windows text file.
+  const lines = fs.readFileSync(record, "utf8").split(/\r?\n/);
   const expected = [
     "station status 2",
     "station status 1",
