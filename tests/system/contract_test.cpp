@@ -49,7 +49,7 @@ std::string makeLink(const std::string& target, const std::string& link) {
   // Wine's answers true and makes nothing.
   DWORD attributes = GetFileAttributesW(win::wideFromUtf8(link).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return "the call succeeded, but no link is there";
+    return "the system answered success and made no link, as Wine's CreateSymbolicLinkW does";
   return {};
 }
 // The tick count moves in steps of about 16 ms.

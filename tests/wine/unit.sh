@@ -3,7 +3,7 @@
 # a prefix that no other test uses at the same time.
 #   unit.sh 32|64 PROGRAM ARGS...
 # With a resource group wine_prefix from CTest (tests/wine/run.sh gives a
-# spec file) and KW_WINE_ROOT, the prefix is that slot's, $KW_WINE_ROOT/unitBITS-ID,
+# resource file) and KW_WINE_ROOT, the prefix is that slot's, $KW_WINE_ROOT/unitBITS-ID,
 # made at its first use (prefix.sh) and kept with a persistent server for the
 # next test of the slot; run.sh ends the servers. Otherwise a fresh prefix in a
 # temporary folder, removed afterwards.
