@@ -27,8 +27,16 @@ export async function freePort() {
   });
 }
 
+const folders = [];
+process.on("exit", () => {
+  for (const f of folders) fs.rmSync(f, { recursive: true, force: true });
+});
+
+// A folder of the run's own, removed when the tests end.
 export function tempFolder() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), "kw-browser-"));
+  const f = fs.mkdtempSync(path.join(os.tmpdir(), "kw-browser-"));
+  folders.push(f);
+  return f;
 }
 
 // Starts kw_ocr run --web 127.0.0.1:PORT --no-view with the extra arguments;
