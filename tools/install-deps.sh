@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Usage: tools/install-deps.sh [run|test]
 set -euo pipefail
-want=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmodbus-dev)
+want=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmodbus-dev libutf8proc-dev)
 if [ "${1:-run}" = test ]; then
   # wine32:i386 runs the 32-bit build's tests (a WoW64 prefix); it needs
   # the i386 architecture in dpkg.
