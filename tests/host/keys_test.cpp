@@ -16,6 +16,8 @@ struct Row {
   std::vector<Key> keys;
 };
 
+void PrintTo(const Row& r, std::ostream* os) { *os << r.what; }
+
 class DecoderTable : public ::testing::TestWithParam<Row> {};
 
 TEST_P(DecoderTable, CutsTheBytesIntoWholeKeys) {

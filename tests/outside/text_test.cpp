@@ -14,6 +14,8 @@ struct DecodeCase {
   bool valid = false;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
+
 class Utf8Decoding : public ::testing::TestWithParam<DecodeCase> {};
 
 // Each maximal ill-formed subpart is one U+FFFD, and the byte that ends it
