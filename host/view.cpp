@@ -14,8 +14,6 @@ constexpr int kLeftWidth = 58;
 constexpr int kRightWidth = 56;
 constexpr int kGap = 2;
 
-int columnsOf(char32_t c) { return text::columns(c); }
-
 // Control characters would move the cursor: they are shown as escapes.
 String shownText(StringView text) {
   String shown;
@@ -76,7 +74,7 @@ class Panel {
       int w = 0;
       while (at + take < shown.size()) {
         std::size_t units = 0;
-        int cw = columnsOf(codePointAt(shown, at + take, units));
+        int cw = text::columns(codePointAt(shown, at + take, units));
         if (w + cw > room) break;
         take += units;
         w += cw;
@@ -290,7 +288,7 @@ std::vector<Line> noteRows(const WorldView& w, const Style& style, int width) {
         int room = width - static_cast<int>(head.size());
         std::size_t take = 0;
         for (std::size_t units = 0; take < newest.size(); take += units) {
-          room -= columnsOf(codePointAt(newest, take, units));
+          room -= text::columns(codePointAt(newest, take, units));
           if (room < 0) break;
         }
         p.add(StringView(newest).substr(0, take));
@@ -404,7 +402,7 @@ void eachColumn(const std::string& row, F column) {
     }
     Utf8Char ch = decodeUtf8(std::string_view(row).substr(i));
     // A broken sequence is drawn as U+FFFD.
-    const int width = columnsOf(ch.code);
+    const int width = text::columns(ch.code);
     if (!column(i, width)) return;
     i += ch.length - 1;
   }
