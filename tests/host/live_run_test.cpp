@@ -163,7 +163,7 @@ TEST_F(LiveRun, AnIniFileInWindows1252FindsItsLogFolderAndKeepsItsEncoding) {
     EXPECT_EQ(err_.str(), "") << c.form;
     EXPECT_TRUE(has(out_.str(), "settings " + path("KW_OCR.ini") + " " + c.form)) << out_.str();
     EXPECT_TRUE(has(out_.str(), "log " + path("Z\xC3\xA4hler/OCR-M1_1.log"))) << out_.str();
-    EXPECT_TRUE(posixExists(path("Z\xC3\xA4hler/OCR-M1_1.log"))) << c.form;
+    EXPECT_TRUE(os::exists(path("Z\xC3\xA4hler/OCR-M1_1.log"))) << c.form;
     std::string written = c.ini;
     written.replace(written.find("LogfileLevel=2"), 14, "LogfileLevel=0");
     EXPECT_EQ(read("KW_OCR.ini"), written) << c.form;

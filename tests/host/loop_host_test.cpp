@@ -133,7 +133,7 @@ TEST_F(LoopHostTest, TheIniFileIsUtf8OrWindows1252AndAWriteKeepsItsForm) {
     EXPECT_EQ(host.privateProfile().getString(u"General", u"LogfilePath", u"", 255, ini), expected[i]) << c.what;
     EXPECT_EQ(host.iniEncoding(), c.form) << c.what;
     EXPECT_NE(host.privateProfile().writeString(u"General", u"LogfilePath", u"Pr\u00FCfung \u20AC \u4E2D", ini), 0);
-    EXPECT_EQ(posixRead(folder + "/KW_OCR.ini").value_or(""), c.written) << c.what;
+    EXPECT_EQ(os::read(folder + "/KW_OCR.ini").value_or(""), c.written) << c.what;
     EXPECT_EQ(host.iniEncoding(), c.form) << c.what;
   }
   EXPECT_STREQ(encodingName(ProfileEncoding::Windows1252), "Windows-1252");
