@@ -1,7 +1,7 @@
 #include "fuzz/memory_world.h"
 
 #include "outside/regional.h"
-#include "sim/code_page.h"
+#include "outside/text.h"
 
 namespace kw::fuzz {
 namespace {

@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_target.h"
 #include "modbus/plc_map.h"
 #include "modbus/register_text.h"
+#include "outside/text.h"
 
 namespace {
 
@@ -24,26 +25,6 @@ struct ModelEntry {
 };
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
-
-// Strict UTF-8: shortest forms, no surrogates, nothing past U+10FFFF.
-bool validUtf8(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return false;
-    unsigned long cp = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    static const unsigned long least[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
-}
 
 // A decimal number within [0, max], leading zeros allowed; -1 otherwise.
 long decimalUpTo(const std::string& s, long max) {
@@ -64,7 +45,7 @@ bool modelLine(std::string line, ModelEntry& e) {
   std::size_t start = 0;
   while (start < name.size() && blank(name[start])) ++start;
   name = name.substr(start);
-  if (name.empty() || !validUtf8(name)) return false;
+  if (name.empty() || !kw::validUtf8(name)) return false;
   std::vector<std::string> w;
   std::string word;
   for (char c : line.substr(eq + 1) + " ") {

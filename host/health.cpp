@@ -19,6 +19,7 @@ std::string outcome(const char* what, const WriteOutcome& w, bool ansi) {
 std::string healthRows(const Health& h, bool ansi, int columns) {
   (void)columns;
   std::string settings = h.settings.empty() ? std::string("stand-in settings (no KW_OCR.ini here)") : h.settings;
+  if (!h.settings.empty() && !h.encoding.empty()) settings += " (" + h.encoding + ")";
   std::string first = " settings " + settings + "   log " + (h.logFile.empty() ? std::string("(none yet)") : h.logFile);
   std::string second = " health   " + outcome("last log write", h.log, ansi) + "   " +
                        outcome("last INI write", h.ini, ansi);

@@ -11,6 +11,7 @@ namespace kw::live {
 
 struct Health {
   std::string settings;  // the INI file in use, or empty for the stand-in settings
+  std::string encoding;  // the form the control read it in, once it has
   std::string logFile;   // the full name of the log
   WriteOutcome log, ini;
   std::vector<std::string> web;  // the page's addresses

@@ -1,5 +1,7 @@
 #include "host/keys.h"
 
+#include "outside/text.h"
+
 namespace kw::keys {
 
 namespace {
@@ -41,13 +43,6 @@ Cut sequenceLength(std::string_view s, std::size_t& length) {
   return Cut::Done;
 }
 
-std::size_t utf8Length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
 }  // namespace
 
 bool isHome(std::string_view s) { return s == "\x1b[H" || s == "\x1b[1~" || s == "\x1bOH" || s == "\x1b[7~"; }
@@ -75,10 +70,15 @@ std::vector<Key> Decoder::feed(std::string_view bytes) {
       keys.push_back(Key{Kind::Control, {}, c});
       ++at;
     } else {
-      std::size_t n = utf8Length(c);
-      if (rest.size() < n) break;
-      keys.push_back(Key{Kind::Char, std::string(rest.substr(0, n)), 0});
-      at += n;
+      Utf8Char ch = decodeUtf8(rest);
+      if (ch.truncated) break;
+      // A broken sequence is one replacement character, so that the line
+      // being typed stays UTF-8 and the byte after it is a key of its own.
+      std::string text;
+      if (ch.wellFormed) text = rest.substr(0, ch.length);
+      else appendUtf8(ch.code, text);
+      keys.push_back(Key{Kind::Char, std::move(text), 0});
+      at += ch.length;
     }
   }
   pending_.erase(0, at);

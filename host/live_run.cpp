@@ -255,6 +255,7 @@ class Live {
   Health health() {
     Health h;
     h.settings = setup_.inUse();
+    if (auto form = host_.iniEncoding()) h.encoding = encodingName(*form);
     if (control_ && !control_->Daten.LogDatei.empty()) {
       // A relative LogfilePath is the current folder's; the line gives the full name.
       std::error_code ec;

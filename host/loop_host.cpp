@@ -6,7 +6,9 @@ namespace kw {
 
 LoopHost::LoopHost(std::string moduleFolder, String moduleBaseName, RegionalSettings regional)
     : folder_(std::move(moduleFolder)), baseName_(std::move(moduleBaseName)), regional_(std::move(regional)),
-      timers_([] { return os::monotonicMs(); }), profile_(*this) {
+      timers_([] { return os::monotonicMs(); }),
+      // The INI file as the plant's panel reads it, also where its code page is UTF-8.
+      profile_(*this, Unmarked::Utf8ElseWindows1252) {
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }
 

@@ -43,6 +43,8 @@ class LoopHost : public IHostServices {
   std::string toCodePage(const String& text) override { return utf8(text); }
   String fromCodePage(const std::string& bytes) override { return u16(bytes); }
   IPrivateProfile& privateProfile() override { return profile_; }
+  // The form the INI file was last read or written in.
+  std::optional<ProfileEncoding> iniEncoding() const { return profile_.lastEncoding(); }
   // The program may carry leading words of its own ("code -w"); every
   // argument stays one word. No shell is involved.
   std::unique_ptr<IProcess> startProcess(const CommandLine& command) override;

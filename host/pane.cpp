@@ -2,24 +2,28 @@
 
 #include <algorithm>
 
+#include "host/text_width.h"
 #include "system/system.h"
 
 namespace kw::live {
 
 namespace {
 
-// Cuts a line to width columns of UTF-8 text; control characters are shown as '?'.
+// Cuts a line to width columns of UTF-8 text; control characters are shown
+// as '?', a broken sequence as U+FFFD.
 std::string fitted(const std::string& line, int width) {
   std::string out;
   int columns = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(line[i]);
-    bool continuation = (c & 0xC0) == 0x80;
-    if (!continuation) {
-      if (columns >= width) break;
-      ++columns;
-    }
-    out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  for (std::size_t i = 0; i < line.size();) {
+    Utf8Char ch = decodeUtf8(std::string_view(line).substr(i));
+    const bool control = ch.code < 0x20 || ch.code == 0x7F;
+    const int w = control ? 1 : text::columns(ch.code);
+    if (columns + w > width) break;
+    columns += w;
+    if (control) out += '?';
+    else if (ch.wellFormed) out.append(line, i, ch.length);
+    else appendUtf8(ch.code, out);
+    i += ch.length;
   }
   return out;
 }

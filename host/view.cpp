@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "control/ocr.h"
+#include "host/text_width.h"
 
 namespace kw::view {
 
@@ -12,43 +13,6 @@ namespace {
 constexpr int kLeftWidth = 58;
 constexpr int kRightWidth = 56;
 constexpr int kGap = 2;
-
-// Columns a terminal gives a character: two for East Asian wide ones and
-// most emoji, none for combining marks, one for the rest.
-int columnsOf(char32_t c) {
-  struct Range {
-    char32_t first, last;
-  };
-  static constexpr Range kNone[] = {{0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
-                                    {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}};
-  static constexpr Range kWide[] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
-                                    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
-                                    {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
-                                    {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
-  for (const Range& r : kNone)
-    if (c >= r.first && c <= r.last) return 0;
-  for (const Range& r : kWide)
-    if (c >= r.first && c <= r.last) return 2;
-  return 1;
-}
-
-// The character at i and the code units it takes (a surrogate pair is one character).
-char32_t codePointAt(StringView s, std::size_t i, std::size_t& units) {
-  char16_t c = s[i];
-  units = 1;
-  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-    units = 2;
-    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-  }
-  return c;
-}
-
-// Columns a text takes.
-int widthOf(StringView s) {
-  int w = 0;
-  for (std::size_t i = 0, units = 0; i < s.size(); i += units) w += columnsOf(codePointAt(s, i, units));
-  return w;
-}
 
 // Control characters would move the cursor: they are shown as escapes.
 String shownText(StringView text) {
@@ -77,7 +41,7 @@ class Panel {
   Panel& add(StringView text, const char* style = nullptr) {
     if (ansi_ && style) current_.bytes += style;
     current_.bytes += utf8(text);
-    current_.width += widthOf(text);
+    current_.width += text::columns(text);
     if (ansi_ && style) current_.bytes += "\x1b[0m";
     return *this;
   }
@@ -110,7 +74,7 @@ class Panel {
       int w = 0;
       while (at + take < shown.size()) {
         std::size_t units = 0;
-        int cw = columnsOf(codePointAt(shown, at + take, units));
+        int cw = text::columns(codePointAt(shown, at + take, units));
         if (w + cw > room) break;
         take += units;
         w += cw;
@@ -310,7 +274,7 @@ std::vector<Line> noteRows(const WorldView& w, const Style& style, int width) {
         int room = width - static_cast<int>(head.size());
         std::size_t take = 0;
         for (std::size_t units = 0; take < newest.size(); take += units) {
-          room -= columnsOf(codePointAt(newest, take, units));
+          room -= text::columns(codePointAt(newest, take, units));
           if (room < 0) break;
         }
         p.add(StringView(newest).substr(0, take));
@@ -436,13 +400,11 @@ void eachColumn(const std::string& row, F column) {
       while (i < row.size() && !(row[i] >= 0x40 && row[i] <= 0x7E && row[i] != '[')) ++i;
       continue;
     }
-    if ((c & 0xC0) == 0x80) continue;
-    // Decoded for its width only; a broken sequence counts as one column.
-    std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-    String one = u16(row.substr(i, n));
-    std::size_t units = 0;
-    int width = one.empty() ? 1 : columnsOf(codePointAt(one, 0, units));
+    Utf8Char ch = decodeUtf8(std::string_view(row).substr(i));
+    // A broken sequence is drawn as U+FFFD.
+    const int width = text::columns(ch.code);
     if (!column(i, width)) return;
+    i += ch.length - 1;
   }
 }
 }  // namespace

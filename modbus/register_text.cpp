@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "sim/code_page.h"
+#include "outside/text.h"
 
 namespace kw::modbus {
 

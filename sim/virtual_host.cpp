@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "system/system.h"
-#include "sim/code_page.h"
+#include "outside/text.h"
 
 namespace kw {
 

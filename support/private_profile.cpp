@@ -7,8 +7,9 @@ namespace kw {
 namespace {
 
 // The file's text is in the system code page unless a byte-order mark says
-// UTF-8 or UTF-16 (little-endian); a rewrite keeps the mark and the form.
-enum class Encoding { CodePage, Utf8, Utf16 };
+// UTF-8 or UTF-16 (little-endian), or the profile reads unmarked files as
+// UTF-8 or Windows-1252; a rewrite keeps the mark and the form.
+enum class Encoding { CodePage, Utf8, Utf16, Windows1252 };
 
 // Blanks in the C sense that can stand inside a line.
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; }
@@ -90,6 +91,8 @@ String decode(IHostServices& host, Encoding enc, const std::string& bytes) {
                                             (static_cast<unsigned char>(bytes[i + 1]) << 8)));
       return out;
     }
+    case Encoding::Windows1252:
+      return fromWindows1252(bytes);
     case Encoding::CodePage:
       break;
   }
@@ -108,6 +111,8 @@ std::string encode(IHostServices& host, Encoding enc, const String& text) {
       }
       return out;
     }
+    case Encoding::Windows1252:
+      return toWindows1252(text);
     case Encoding::CodePage:
       break;
   }
@@ -143,7 +148,7 @@ void classify(Line& line) {
   line.value = trimBlanks(StringView(t).substr(eq + 1));
 }
 
-Document parse(IHostServices& host, std::string bytes) {
+Document parse(IHostServices& host, std::string bytes, Unmarked unmarked) {
   Document doc;
   doc.bytes = std::move(bytes);
   const std::string& b = doc.bytes;
@@ -153,6 +158,9 @@ Document parse(IHostServices& host, std::string bytes) {
   } else if (b.compare(0, 2, "\xFF\xFE") == 0) {
     doc.encoding = Encoding::Utf16;
     doc.start = 2;
+  } else if (unmarked == Unmarked::Utf8ElseWindows1252) {
+    // The whole file decides, so that every line of it reads in one form.
+    doc.encoding = validUtf8(b) ? Encoding::Utf8 : Encoding::Windows1252;
   }
   const std::size_t width = doc.encoding == Encoding::Utf16 ? 2 : 1;
   auto unitAt = [&](std::size_t i) -> char16_t {
@@ -204,12 +212,25 @@ std::optional<std::size_t> findEntry(const Document& doc, const Section& s, cons
   return std::nullopt;
 }
 
+ProfileEncoding formOf(const Document& doc) {
+  switch (doc.encoding) {
+    case Encoding::Utf8: return doc.start ? ProfileEncoding::Utf8WithMark : ProfileEncoding::Utf8;
+    case Encoding::Utf16: return ProfileEncoding::Utf16WithMark;
+    case Encoding::Windows1252: return ProfileEncoding::Windows1252;
+    case Encoding::CodePage: break;
+  }
+  return ProfileEncoding::CodePage;
+}
+
 // The entry's value as written (trimmed, quotes kept); nothing when the file,
 // the section or the key is missing or the file cannot be read.
-std::optional<String> lookup(IHostServices& host, const String& section, const String& key, const String& file) {
+std::optional<String> lookup(IHostServices& host, const String& section, const String& key, const String& file,
+                             Unmarked unmarked, std::optional<ProfileEncoding>& form) {
   auto bytes = host.readFile(file);
+  form.reset();
   if (!bytes) return std::nullopt;
-  Document doc = parse(host, std::move(*bytes));
+  Document doc = parse(host, std::move(*bytes), unmarked);
+  form = formOf(doc);
   const Section* s = findSection(doc, section);
   if (!s) return std::nullopt;
   auto n = findEntry(doc, *s, key);
@@ -229,9 +250,20 @@ bool readsBack(const String& section, const String& key, const String& value) {
 
 }  // namespace
 
+const char* encodingName(ProfileEncoding encoding) {
+  switch (encoding) {
+    case ProfileEncoding::Utf8: return "UTF-8";
+    case ProfileEncoding::Utf8WithMark: return "UTF-8 with byte-order mark";
+    case ProfileEncoding::Utf16WithMark: return "UTF-16 with byte-order mark";
+    case ProfileEncoding::Windows1252: return "Windows-1252";
+    case ProfileEncoding::CodePage: break;
+  }
+  return "the system code page";
+}
+
 std::uint32_t PortablePrivateProfile::getInt(const String& section, const String& key, std::int32_t defaultValue,
                                              const String& file) {
-  auto found = lookup(files_, section, key, file);
+  auto found = lookup(files_, section, key, file, unmarked_, last_);
   String value = found ? unquote(*found) : String();
   if (value.empty()) return static_cast<std::uint32_t>(defaultValue);
   return leadingNumber(value);
@@ -240,7 +272,7 @@ std::uint32_t PortablePrivateProfile::getInt(const String& section, const String
 String PortablePrivateProfile::getString(const String& section, const String& key, const String& defaultValue,
                                          std::uint32_t size, const String& file) {
   String value;
-  if (auto found = lookup(files_, section, key, file)) {
+  if (auto found = lookup(files_, section, key, file, unmarked_, last_)) {
     value = unquote(*found);
   } else {
     value = defaultValue;
@@ -265,11 +297,11 @@ std::int32_t PortablePrivateProfile::writeString(const String& section, const St
   // A file that is there but cannot be read must not be replaced by one
   // that holds only this entry.
   if (!bytes && files_.fileExists(file)) return 0;
-  Document doc = parse(files_, bytes ? std::move(*bytes) : std::string());
+  Document doc = parse(files_, bytes ? std::move(*bytes) : std::string(), unmarked_);
   // A UTF-16 file of odd length ends in half a character; completing it
   // keeps what we add aligned, so that it reads back.
   if (doc.encoding == Encoding::Utf16 && (doc.bytes.size() - doc.start) % 2 != 0)
-    doc = parse(files_, doc.bytes + '\0');
+    doc = parse(files_, doc.bytes + '\0', unmarked_);
   const std::string& b = doc.bytes;
   auto enc = [&](const String& text) { return encode(files_, doc.encoding, text); };
   const String entry = keyName + u"=" + value + doc.lineBreak;
@@ -310,6 +342,7 @@ std::int32_t PortablePrivateProfile::writeString(const String& section, const St
     files_.removeFile(temporary);
     return 0;
   }
+  last_ = formOf(doc);
   return 1;
 }
 

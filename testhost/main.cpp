@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "com/errors.h"
+#include "outside/text.h"
 #include "com/late_bound.h"
 #include "com/strings.h"
 #include "testhost/ids.h"
@@ -42,13 +43,7 @@ constexpr int kClientWidth = kControlWidth + 2 * kMargin;
 
 std::wstring title() { return L"KW_OCR test host (" + std::to_wstring(kBits) + L"-bit)"; }
 
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
+std::string utf8(const std::wstring& text) { return kw::utf8(kw::String(text.begin(), text.end())); }
 
 // To standard error, or to the console the program was started from.
 void toConsole(const std::wstring& line) {

@@ -3,7 +3,7 @@
 # Usage: tools/install-deps.sh [run|test]
 set -euo pipefail
 want=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmodbus-dev libboost-dev
-      nlohmann-json3-dev)
+      nlohmann-json3-dev libutf8proc-dev)
 if [ "${1:-run}" = test ]; then
   # chromium: the browser tests drive it (Node.js and npm are taken as found).
   # wine32:i386 runs the 32-bit build's tests (a WoW64 prefix); it needs

@@ -2,6 +2,9 @@
 
 #include <sstream>
 
+#include "host/text_width.h"
+#include "outside/text.h"
+
 namespace kw::term {
 
 namespace {
@@ -38,26 +41,15 @@ struct Pen {
   }
 };
 
-// The code point at s[i], advancing i; U+FFFD for a broken sequence.
-char32_t nextCodePoint(const std::string& s, std::size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i++]);
-  if (c < 0x80) return c;
-  int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-  if (more < 0) return 0xFFFD;
-  char32_t cp = c & (0x3F >> more);
-  for (int k = 0; k < more; ++k) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  }
-  return cp;
-}
-
 }  // namespace
 
 std::vector<Cell> rowCells(const std::string& row, int width) {
   std::vector<Cell> cells(static_cast<std::size_t>(width > 0 ? width : 0));
   Pen pen;
   std::size_t i = 0, column = 0;
+  // The last character drawn in one cell and the marks after it.
+  std::u32string cluster;
+  std::size_t base = 0;
   while (i < row.size()) {
     if (row[i] == '\x1b' && i + 1 < row.size() && row[i + 1] == '[') {
       std::size_t end = i + 2;
@@ -73,37 +65,49 @@ std::vector<Cell> rowCells(const std::string& row, int width) {
       i = end + 1;
       continue;
     }
-    char32_t cp = nextCodePoint(row, i);
+    const Utf8Char ch = decodeUtf8(std::string_view(row).substr(i));
+    i += ch.length;
+    const char32_t cp = ch.code;
     if (cp < 0x20) continue;
-    if (column < cells.size()) {
-      // One cell each; what needs two UTF-16 units is shown as a replacement.
-      cells[column] = Cell{cp > 0xFFFF ? u'\uFFFD' : static_cast<char16_t>(cp), pen.attributes()};
+    const int w = text::columns(cp);
+    if (w == 0) {
+      // A cell holds one UTF-16 unit: a mark goes into the character before
+      // it where a composed form exists, else it is left out.
+      if (cluster.empty()) continue;
+      cluster.push_back(cp);
+      const char32_t composed = text::composedBase(cluster);
+      if (composed <= 0xFFFF && text::columns(composed) == 1 && base < cells.size())
+        cells[base].ch = static_cast<char16_t>(composed);
+      continue;
     }
-    ++column;
+    cluster.assign(1, cp);
+    base = column;
+    const std::uint16_t attributes = pen.attributes();
+    if (cp > 0xFFFF) {
+      // Outside the console's reach: a replacement in each column the view counted.
+      for (std::size_t k = column; k < column + static_cast<std::size_t>(w) && k < cells.size(); ++k)
+        cells[k] = Cell{u'\uFFFD', attributes};
+      cluster.clear();
+    } else if (w == 2) {
+      // The console draws a wide character over a leading and a trailing cell;
+      // one that the row's end would cut in half is left blank.
+      if (column + 1 < cells.size()) {
+        cells[column] = Cell{static_cast<char16_t>(cp), static_cast<std::uint16_t>(attributes | kLeadingCell)};
+        cells[column + 1] = Cell{static_cast<char16_t>(cp), static_cast<std::uint16_t>(attributes | kTrailingCell)};
+      } else if (column < cells.size()) {
+        cells[column] = Cell{u' ', attributes};
+      }
+      cluster.clear();
+    } else if (column < cells.size()) {
+      cells[column] = Cell{static_cast<char16_t>(cp), attributes};
+    }
+    column += static_cast<std::size_t>(w);
   }
   for (std::size_t c = column; c < cells.size(); ++c) cells[c] = Cell{};
   return cells;
 }
 
 namespace {
-
-void appendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The virtual-key codes of the keys that send a sequence.
 const char* sequenceOf(std::uint16_t vk) {

@@ -2,22 +2,21 @@
 
 #include <windows.h>
 
+#include "outside/text.h"
+
 namespace kw::win {
 
+// The core's codec, so that a broken byte reads the same here as everywhere
+// else; wchar_t is a UTF-16 unit on Windows.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
 std::wstring wideFromUtf8(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
+  const String text = u16(utf8);
+  return std::wstring(text.begin(), text.end());
 }
 
 std::string utf8FromWide(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-  return out;
+  return utf8(String(wide.begin(), wide.end()));
 }
 
 std::string systemMessage(unsigned long code) {

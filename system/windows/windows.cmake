@@ -1,11 +1,13 @@
-# kw_ocr.exe: the system services on Win32, libmodbus as a DLL built from
-# Debian's source package (tools/libmodbus-mingw.sh), CLI11 from Debian's headers.
+# kw_ocr.exe: the system services on Win32, libmodbus as a DLL and utf8proc
+# as a static library built from Debian's source packages
+# (tools/libmodbus-mingw.sh, tools/utf8proc-mingw.sh), CLI11 from Debian's headers.
 include(${CMAKE_CURRENT_LIST_DIR}/layer.cmake)
 # The console terminal is the program's alone.
 add_library(kw_system STATIC
   ${CMAKE_CURRENT_LIST_DIR}/win_terminal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_cells.cpp)
-target_link_libraries(kw_system PUBLIC kw_os kw_core)
+# The console cells count columns as the view does (host/text_width).
+target_link_libraries(kw_system PUBLIC kw_os kw_core kw_text_width)
 target_compile_definitions(kw_system PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_include_directories(kw_system PUBLIC ${PROJECT_SOURCE_DIR})
 add_link_options(-static)
@@ -26,6 +28,23 @@ set_target_properties(kw_libmodbus PROPERTIES
   IMPORTED_LOCATION "${KW_LIBMODBUS_DIR}/bin/libmodbus-5.dll"
   IMPORTED_IMPLIB "${KW_LIBMODBUS_DIR}/lib/libmodbus.dll.a"
   INTERFACE_INCLUDE_DIRECTORIES "${KW_LIBMODBUS_DIR}/include")
+
+# utf8proc, static, from Debian's source package (tools/utf8proc-mingw.sh), cached as libmodbus is.
+set(KW_UTF8PROC_DIR "${CMAKE_BINARY_DIR}/../utf8proc-${KW_MINGW_TRIPLE}" CACHE PATH "utf8proc for this triple")
+get_filename_component(KW_UTF8PROC_DIR "${KW_UTF8PROC_DIR}" ABSOLUTE)
+if(NOT EXISTS "${KW_UTF8PROC_DIR}/lib/libutf8proc.a")
+  message(STATUS "Building utf8proc for ${KW_MINGW_TRIPLE} into ${KW_UTF8PROC_DIR}")
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/utf8proc-mingw.sh ${KW_MINGW_TRIPLE} ${KW_UTF8PROC_DIR}
+                  RESULT_VARIABLE KW_UTF8PROC_RESULT)
+  if(NOT KW_UTF8PROC_RESULT EQUAL 0)
+    message(FATAL_ERROR "utf8proc for ${KW_MINGW_TRIPLE} could not be built")
+  endif()
+endif()
+add_library(kw_utf8proc STATIC IMPORTED GLOBAL)
+set_target_properties(kw_utf8proc PROPERTIES
+  IMPORTED_LOCATION "${KW_UTF8PROC_DIR}/lib/libutf8proc.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${KW_UTF8PROC_DIR}/include"
+  INTERFACE_COMPILE_DEFINITIONS UTF8PROC_STATIC)
 
 # Only CLI11 of the system's headers: the rest of /usr/include is Linux's.
 set(KW_CLI11_DIR "${CMAKE_BINARY_DIR}/cli11-include")

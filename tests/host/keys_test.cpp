@@ -16,6 +16,8 @@ struct Row {
   std::vector<Key> keys;
 };
 
+void PrintTo(const Row& r, std::ostream* os) { *os << r.what; }
+
 class DecoderTable : public ::testing::TestWithParam<Row> {};
 
 TEST_P(DecoderTable, CutsTheBytesIntoWholeKeys) {
@@ -41,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"Alt with a letter", "\x1bq", {seq("\x1bq")}},
         Row{"Esc alone", "\x1b", {Key{Kind::Escape, {}, 0x1b}}},
         Row{"control keys", "\x03\x1a\r\x7f", {ctl(3), ctl(26), ctl(13), ctl(127)}},
-        Row{"UTF-8 characters whole", "\xc3\xbc\xe2\x82\xac", {ch("\xc3\xbc"), ch("\xe2\x82\xac")}}),
+        Row{"UTF-8 characters whole", "\xc3\xbc\xe2\x82\xac", {ch("\xc3\xbc"), ch("\xe2\x82\xac")}},
+        Row{"a broken character is a replacement, the next byte a key", "\xc3q\xe4x",
+            {ch("\xef\xbf\xbd"), ch("q"), ch("\xef\xbf\xbd"), ch("x")}}),
     [](const auto& info) { return "row" + std::to_string(info.index); });
 
 // F1 F4 F5 F12 Home End Delete Up Left PageUp, as tmux 3.3 sent them to a program in raw mode

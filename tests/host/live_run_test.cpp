@@ -145,6 +145,31 @@ TEST_F(LiveRun, ALogThatCannotBeWrittenIsWarnedAboutAndShownWithItsReason) {
   EXPECT_TRUE(has(out_.str(), "last log write: FAILED (File name too long)")) << out_.str();
 }
 
+// A KW_OCR.ini copied from a panel is Windows-1252: its LogfilePath with an
+// umlaut names the folder that has it, and the health line says how the file was read.
+TEST_F(LiveRun, AnIniFileInWindows1252FindsItsLogFolderAndKeepsItsEncoding) {
+  std::filesystem::create_directory(path("Z\xC3\xA4hler"));
+  struct Case {
+    std::string ini, form;
+  } cases[] = {{"; Linie 1\r\n[General]\r\nLogfilePath=Z\xC3\xA4hler\r\nLogfileLevel=2\r\n", "(UTF-8)"},
+               {"\xEF\xBB\xBF[General]\r\nLogfilePath=Z\xC3\xA4hler\r\nLogfileLevel=2\r\n", "(UTF-8 with byte-order mark)"},
+               {"; Pr\xFC" "fstand\r\n[General]\r\nLogfilePath=Z\xE4hler\r\nLogfileLevel=2\r\n", "(Windows-1252)"}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(path("Z\xC3\xA4hler/OCR-M1_1.log"));
+    file("KW_OCR.ini", c.ini);
+    Options o;
+    o.input = {{0, "l"}};  // the level button writes LogfileLevel: 2 becomes 0
+    ASSERT_EQ(run(o), 0) << err_.str();
+    EXPECT_EQ(err_.str(), "") << c.form;
+    EXPECT_TRUE(has(out_.str(), "settings " + path("KW_OCR.ini") + " " + c.form)) << out_.str();
+    EXPECT_TRUE(has(out_.str(), "log " + path("Z\xC3\xA4hler/OCR-M1_1.log"))) << out_.str();
+    EXPECT_TRUE(os::exists(path("Z\xC3\xA4hler/OCR-M1_1.log"))) << c.form;
+    std::string written = c.ini;
+    written.replace(written.find("LogfileLevel=2"), 14, "LogfileLevel=0");
+    EXPECT_EQ(read("KW_OCR.ini"), written) << c.form;
+  }
+}
+
 TEST_F(LiveRun, TextsNamingAFolderAndAnEditorThatCannotStartAreSaidPlainly) {
   std::filesystem::create_directory(path("texts"));
   Options texts;

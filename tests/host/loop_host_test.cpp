@@ -103,6 +103,43 @@ TEST_F(LoopHostTest, PrivateProfileReadsTheFileBesideTheModule) {
   EXPECT_EQ(host.privateProfile().getInt(u"General", u"LogfileSize", -1, ini), 50u);
 }
 
+// A panel's INI file: UTF-8 when the whole file is valid UTF-8 or carries
+// the mark, else Windows-1252; a write keeps the form the file had.
+TEST_F(LoopHostTest, TheIniFileIsUtf8OrWindows1252AndAWriteKeepsItsForm) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ProfileEncoding form;
+    std::string written;  // the file after LogfilePath=Prüfung \u20AC \u4E2D is written
+  } cases[] = {
+      {"UTF-8", "; Z\xC3\xA4hler\r\n[General]\r\nLogfilePath=C:\\Z\xC3\xA4hler\r\n", ProfileEncoding::Utf8,
+       "; Z\xC3\xA4hler\r\n[General]\r\nLogfilePath=Pr\xC3\xBC" "fung \xE2\x82\xAC \xE4\xB8\xAD\r\n"},
+      {"UTF-8 with the mark", "\xEF\xBB\xBF[General]\r\nLogfilePath=C:\\Z\xC3\xA4hler\r\n", ProfileEncoding::Utf8WithMark,
+       "\xEF\xBB\xBF[General]\r\nLogfilePath=Pr\xC3\xBC" "fung \xE2\x82\xAC \xE4\xB8\xAD\r\n"},
+      // One byte that UTF-8 cannot read makes the whole file Windows-1252.
+      {"Windows-1252", "; Z\xE4hler\r\n[General]\r\nLogfilePath=C:\\Z\xE4hler\r\n", ProfileEncoding::Windows1252,
+       "; Z\xE4hler\r\n[General]\r\nLogfilePath=Pr\xFC" "fung \x80 ?\r\n"},
+      {"Windows-1252 that looks like UTF-8 up to its last line",
+       "[General]\r\nLogfilePath=C:\\Z\xC3\xA4hler\r\n; \xE4\r\n", ProfileEncoding::Windows1252,
+       "[General]\r\nLogfilePath=Pr\xFC" "fung \x80 ?\r\n; \xE4\r\n"},
+  };
+  const String expected[] = {u"C:\\Z\u00E4hler", u"C:\\Z\u00E4hler", u"C:\\Z\u00E4hler", u"C:\\Z\u00C3\u00A4hler"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
+    std::ofstream(folder + "/KW_OCR.ini", std::ios::binary | std::ios::trunc) << c.bytes;
+    String ini = host.moduleFolder() + u"\\KW_OCR.ini";
+    EXPECT_FALSE(host.iniEncoding()) << c.what;
+    EXPECT_EQ(host.privateProfile().getString(u"General", u"LogfilePath", u"", 255, ini), expected[i]) << c.what;
+    EXPECT_EQ(host.iniEncoding(), c.form) << c.what;
+    EXPECT_NE(host.privateProfile().writeString(u"General", u"LogfilePath", u"Pr\u00FCfung \u20AC \u4E2D", ini), 0);
+    EXPECT_EQ(os::read(folder + "/KW_OCR.ini").value_or(""), c.written) << c.what;
+    EXPECT_EQ(host.iniEncoding(), c.form) << c.what;
+  }
+  EXPECT_STREQ(encodingName(ProfileEncoding::Windows1252), "Windows-1252");
+  EXPECT_STREQ(encodingName(ProfileEncoding::Utf8WithMark), "UTF-8 with byte-order mark");
+}
+
 TEST_F(LoopHostTest, StartedProgramGetsEachArgumentAsOneWord) {
   LoopHost host(folder, u"KW_OCR", RegionalSettings::german());
   int started = 0, ended = 0;

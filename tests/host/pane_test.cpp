@@ -66,6 +66,25 @@ TEST(PaneRows, FillTheirHeightWithTheNewestLinesCutToTheWidth) {
   }
 }
 
+// Lines are cut by the columns the view counts: wide characters take two,
+// marks none, a broken byte one as U+FFFD.
+TEST(PaneRows, CutWideAndCombinedTextToTheColumnsItTakes) {
+  struct Case {
+    std::string line, shown;
+  } cases[] = {
+      {std::string(20, '\xE4') + "\xB8\xAD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD", "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87"},
+      {"e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "xyz",
+       "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> rows = paneRows({{"log", {c.line}}}, 10, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], " " + c.shown) << c.line;
+    EXPECT_LE(view::widestRow(rows[1] + "\n"), 10) << rows[1];
+  }
+}
+
 TEST(PaneRows, ShareTheirRowsAmongTheSectionsAndSayWhyOneIsEmpty) {
   std::vector<PaneSection> sections = {{"log", {}, "the folder /gone is missing"},
                                        {"outside calls", {"a", "b"}},

@@ -110,8 +110,33 @@ TEST(View, WideAndControlCharactersKeepThePanelBorder) {
   for (const auto& row : r)
     if (row.size() > 62 && row.find('|', 62) != std::string::npos) EXPECT_EQ(widestRow(row + "\n"), 120) << row;
   EXPECT_NE(text.find("\xE6\xBC\xA2"), std::string::npos) << text;
-  EXPECT_EQ(widestRow("\xE6\xBC\xA2e\xCC\x81\n"), 3);
+  EXPECT_EQ(widestRow("\xE6\xBC\xA2" "e\xCC\x81\n"), 3);
   EXPECT_EQ(fitRows("\xE6\xBC\xA2\xE5\xAD\x97\n", 3), "\xE6\xBC\xA2\x1b[0m\n");
+}
+
+// The columns a terminal gives each character, as Unicode 15's East Asian
+// width and general category have them.
+TEST(View, CountsColumnsByUnicodesTables) {
+  struct Case {
+    const char* what;
+    const char* utf8;
+    int columns;
+  } cases[] = {
+      {"ASCII and Latin letters", "e\xC3\x9F\xC3\xA4", 3},
+      {"CJK ideographs", "\xE4\xB8\xAD\xE6\x96\x87", 4},
+      {"fullwidth letter, ideographic space", "\xEF\xBC\xA1\xE3\x80\x80", 4},
+      {"Hangul syllable, extended jamo", "\xEA\xB0\x80\xEA\xA5\xA0", 4},
+      {"emoji of the pictographs blocks", "\xF0\x9F\x98\x80\xF0\x9F\xA9\xB0", 4},
+      {"emoji in the BMP that is wide", "\xE2\x98\x94", 2},
+      {"a narrow symbol", "\xE2\x97\x8F", 1},
+      {"combining marks of Latin, Cyrillic, Hebrew", "e\xCC\x81\xD2\x83\xD6\x91", 1},
+      {"zero-width space, joiner, word joiner", "a\xE2\x80\x8B\xE2\x80\x8D\xE2\x81\xA0", 1},
+      {"a variation selector", "\xE2\x98\x94\xEF\xB8\x8F", 2},
+      {"a broken sequence is one replacement", "a\xE4\xB8" "b", 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(widestRow(std::string(c.utf8) + "\n"), c.columns) << c.what;
+  // Rows are cut by the same measure: a wide character does not fit into one column.
+  EXPECT_EQ(fitRows("a\xE2\x98\x94" "b\n", 2), "a\x1b[0m\n");
 }
 
 TEST(View, WarningsAndReportsTakeAtMostThreeRowsUnlessTheViewIsComplete) {

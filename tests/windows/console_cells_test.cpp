@@ -4,6 +4,7 @@
 
 #include "host/keys.h"
 #include "host/view.h"
+#include "outside/variant.h"
 
 namespace kw::term {
 namespace {
@@ -47,6 +48,59 @@ TEST(ConsoleCells, UmlautsAndSymbolsTakeOneCellAndTheRowIsCutOrFilled) {
   EXPECT_EQ(chars(rowCells("ab\x1b[1;3", 4)), u"ab  ");
   // A broken UTF-8 sequence is one replacement character.
   EXPECT_EQ(chars(rowCells("a\xc3z", 3)), u"a\ufffdz");
+}
+
+// Each character takes the columns the view counts for it: a wide one a
+// leading and a trailing cell, a mark none (composed into the character
+// before it where Unicode has the composed form), a character beyond the
+// console's UTF-16 unit a replacement in each of its columns.
+TEST(ConsoleCells, CharactersTakeTheColumnsTheViewCounts) {
+  constexpr std::uint16_t lead = 0x07 | kLeadingCell, trail = 0x07 | kTrailingCell;
+  struct Case {
+    const char* what;
+    const char* row;
+    std::vector<Cell> cells;
+  } cases[] = {
+      {"CJK", "\xE4\xB8\xAD\xE6\x96\x87|", {{u'\u4E2D', lead}, {u'\u4E2D', trail}, {u'\u6587', lead}, {u'\u6587', trail}, {u'|'}}},
+      {"e and a combining acute", "e\xCC\x81|", {{u'\u00E9'}, {u'|'}, {}, {}, {}}},
+      {"a mark without a composed form is left out", "q\xCC\x81|", {{u'q'}, {u'|'}, {}, {}, {}}},
+      {"what composes does, the rest is left out", "a\xCC\x88\xCC\x81|", {{u'\u00E4'}, {u'|'}, {}, {}, {}}},
+      {"a mark at the start of the row", "\xCC\x81x|", {{u'x'}, {u'|'}, {}, {}, {}}},
+      {"sharp s", "\xC3\x9F|", {{u'\u00DF'}, {u'|'}, {}, {}, {}}},
+      {"an emoji", "\xF0\x9F\x98\x80|", {{u'\uFFFD'}, {u'\uFFFD'}, {u'|'}, {}, {}}},
+      {"a narrow character beyond the BMP", "\xF0\x90\x90\x80|", {{u'\uFFFD'}, {u'|'}, {}, {}, {}}},
+      {"a wide character the row's end would halve", "abcd\xE4\xB8\xAD", {{u'a'}, {u'b'}, {u'c'}, {u'd'}, {u' '}}},
+      {"a broken sequence is one replacement", "a\xE4\xB8z", {{u'a'}, {u'\uFFFD'}, {u'z'}, {}, {}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rowCells(c.row, 5), c.cells) << c.what;
+}
+
+// A PLC text of wide, combined, narrow and astral characters: the right
+// panel's frame stands in the view's last column in the cells as well.
+TEST(ConsoleCells, TheFrameKeepsItsColumnWithWideAndCombinedText) {
+  view::SurfaceView s;
+  s.exists = true;
+  s.title = u"M1_OCR_1 - OCR-Station";
+  view::WorldView w;
+  w.texts[0] = Variant::str(u"\u4E2D\u6587 e\u0301 \u00DF \U0001F600 Ende");
+  const std::string text = view::render(s, w, view::Style{false, 120});
+  ASSERT_NE(text.find("\xE4\xB8\xAD"), std::string::npos);
+  int checked = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    const std::string row = text.substr(at, nl - at);
+    at = nl + 1;
+    if (row.empty() || (row.back() != '|' && row.back() != '+')) continue;
+    const int columns = view::widestRow(row + "\n");
+    EXPECT_EQ(columns, view::viewWidth(120)) << row;
+    auto cells = rowCells(row, 130);
+    EXPECT_EQ(cells[static_cast<std::size_t>(columns - 1)].ch, static_cast<char16_t>(row.back())) << row;
+    EXPECT_EQ(cells[static_cast<std::size_t>(columns)], Cell{}) << row;
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
+  EXPECT_NE(text.find("\xE4\xB8\xAD\xE6\x96\x87 e\xCC\x81 \xC3\x9F \xF0\x9F\x98\x80 Ende"), std::string::npos);
 }
 
 // The whole view, as the live view draws it: the cells are the characters

@@ -92,4 +92,17 @@ win run >run-file.out 2>run-file.err
 rc=$?
 check "run with its output in a file ends with 0 (exit $rc)" [ "$rc" = 0 ]
 check "  and prints the final view as text" grep -qE 'state +i2:3 ' run-file.out
+# A KW_OCR.ini copied from a panel is Windows-1252: its LogfilePath with an umlaut is found.
+mkdir -p panel/Zähler
+printf '; Pr\xfcfstand\r\n[General]\r\nLogfilePath=Z\xe4hler\r\nTimerTestConnection=2\r\n' >panel/KW_OCR.ini
+(
+  cd panel || exit 1
+  win run --ticks 2 >run.out 2>run.err
+  rc=$?
+  check "run with a Windows-1252 KW_OCR.ini ends with 0 (exit $rc)" [ "$rc" = 0 ]
+  check "  and warns of nothing: $(head -c 200 run.err)" [ ! -s run.err ]
+  check "  the health line names the encoding" grep -q 'KW_OCR.ini (Windows-1252)' run.out
+  check "  the log is in the folder with the umlaut" test -s "Zähler/OCR-M1_1.log"
+  exit $fail
+) || fail=1
 exit $fail
