@@ -23,7 +23,7 @@ set -uo pipefail
 exe=$(realpath "$1")
 linux=$(realpath "$2")
 pairs=${3:-7}
-ticks=${4:-100000}
+ticks=${4:-1000000}
 seconds=${5:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -196,7 +196,7 @@ kw=$(tmux -L "$sock" display-message -p -t idle '#{pane_pid}')
 of_prefix() {  # of_prefix PATTERN: the processes of that command line in this prefix
   local p
   for p in $(pgrep -f -- "$1"); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
   done
 }
 conhost=$(of_prefix 'conhost.exe' | head -1)
