@@ -23,7 +23,7 @@ using win::writeAll;
 std::wstring wide(const std::string& path) { return win::wideFromUtf8(path); }
 
 // Names found to be files on a disk. A name does not turn into a device, and
-// under Wine GetFileType costs about as much as the write of a log line.
+// under Wine GetFileType costs about half as much as the open and close.
 // Per thread, so that no lock is needed; a few names are all a program uses.
 thread_local std::vector<std::string> diskNames;
 
