@@ -20,7 +20,7 @@
 #include "bench/bench_world.h"
 #include "bench/pairs.h"
 #include "messages/log_writer.h"
-#include "system/posix/posix_files.h"
+#include "system/system.h"
 
 namespace kw::bench {
 namespace {
@@ -58,7 +58,7 @@ void BM_SchreibeLog(benchmark::State& state) {
   // The line written must be the one the floor writes.
   SchreibeLog(kText, u"K", 1, w.daten);
   std::string first;
-  if (auto bytes = posixRead(workFile.path)) first = *bytes;
+  if (auto bytes = os::read(workFile.path)) first = *bytes;
   if (first != kLine) return state.SkipWithError(("the writer wrote " + first + " instead of the floor's line").c_str());
 
   const char* floorPath = floorFile.path.c_str();
@@ -108,28 +108,28 @@ void reductionPairs(benchmark::State& state, const std::string& name, bool sync)
   const std::string log = fullLog();
 
   // What the reduction leaves is what the floor writes.
-  posixWrite(path, log);
+  os::write(path, log);
   KuerzeLogDatei(w.daten, w.daten.LogDatei);
-  const std::string reduced = posixRead(path).value_or(std::string());
+  const std::string reduced = os::read(path).value_or(std::string());
   if (reduced.empty() || reduced.size() >= log.size()) return state.SkipWithError("the log was not reduced");
   // Where the kept lines begin in the log: the floor reads from there on.
   const std::size_t marker = reduced.find("\r\n") + 2;
   const std::size_t keptAt = log.find(reduced.substr(marker, 200));
   if (keptAt == std::string::npos) return state.SkipWithError("the kept lines are not in the log");
 
-  Half work{[&] { posixWrite(path, log); }, [&] { KuerzeLogDatei(w.daten, w.daten.LogDatei); }};
-  Half floor{[&] { posixWrite(floorPath, log); },
+  Half work{[&] { os::write(path, log); }, [&] { KuerzeLogDatei(w.daten, w.daten.LogDatei); }};
+  Half floor{[&] { os::write(floorPath, log); },
              [&] {
-               auto bytes = posixReadFrom(floorPath, keptAt);
+               auto bytes = os::readFrom(floorPath, keptAt);
                benchmark::DoNotOptimize(bytes);
                if (sync)
-                 posixWrite(floorTmp, reduced);
+                 os::write(floorTmp, reduced);
                else
                  BenchHost::writeUnsynced(floorTmp, reduced);
-               posixReplace(floorTmp, floorPath);
+               os::replace(floorTmp, floorPath);
              }};
   runPairs(state, name, 1, work, floor);
-  if (posixRead(path) != reduced || posixRead(floorPath) != reduced)
+  if (os::read(path) != reduced || os::read(floorPath) != reduced)
     state.SkipWithError("the reduction and its floor left different files");
   state.counters["bytes"] = static_cast<double>(log.size());
   state.counters["kept"] = static_cast<double>(reduced.size());
@@ -194,7 +194,7 @@ void BM_ReduceHugeLog(benchmark::State& state) {
     if (baseKb < 0 || workKb < 0) return state.SkipWithError("a child did not end normally");
     peakKb = workKb;
     ownKb = workKb - baseKb;
-    const std::int64_t after = posixLength(path);
+    const std::int64_t after = os::length(path);
     reduced = after > 0 && after <= static_cast<std::int64_t>(limit) * 1024;
   }
   if (!reduced) return state.SkipWithError("the log was not reduced below its limit");

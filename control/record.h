@@ -57,6 +57,12 @@ struct SchnittstellenDaten {
 
   // Not a field of the design: how the shared procedures reach the outside.
   Environment* env = nullptr;
+  // Not a field of the design either: the log name whose leftover reduced
+  // copy has been looked for, so that it is looked for once, not per line.
+  String logCopyChecked;
+  // Not a field of the design: set by the first attempt to give the PLC a
+  // state, so that a teardown back at design time still leaves it 0.
+  bool PlcStateWritten = false;
 };
 
 struct ServerVariable {

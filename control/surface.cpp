@@ -23,11 +23,13 @@ Label::Label(Surface& owner, String name, Rect rect, Font font, String textKey)
     : SurfaceControl(owner, std::move(name), Kind::Label, rect), font_(std::move(font)), textKey_(std::move(textKey)) {}
 
 void Label::setTextOff(const String& text) {
+  if (binding_) binding_->setTextOff(text);
   textOff_ = text;
   changed();
 }
 
 void Label::setHeaderText(const String& text) {
+  if (binding_) binding_->setHeaderText(text);
   headerText_ = text;
   changed();
 }

@@ -45,6 +45,17 @@ class SurfaceControl {
   bool enabled_ = true;
 };
 
+// The kit's own control behind a label, where a host has one: the label's
+// texts are then read from it and written to it, and a failing call raises
+// into the caller's guard with the label left as it was.
+class LabelBinding {
+ public:
+  virtual ~LabelBinding() = default;
+  virtual String TextOff() = 0;
+  virtual void setTextOff(const String& text) = 0;
+  virtual void setHeaderText(const String& text) = 0;
+};
+
 // A label of the language kit: a design-time text key that the kit
 // translates itself, a text shown unchanged (TextOff) and, on the header,
 // the text set through dispatch identifier 28.
@@ -53,16 +64,23 @@ class Label : public SurfaceControl {
   Label(Surface& owner, String name, Rect rect, Font font, String textKey);
   const Font& font() const { return font_; }
   const String& textKey() const { return textKey_; }
-  const String& TextOff() const { return textOff_; }
+  String TextOff() const { return binding_ ? binding_->TextOff() : textOff_; }
   void setTextOff(const String& text);
   const String& headerText() const { return headerText_; }
   void setHeaderText(const String& text);
+  // The last TextOff written, as a picture of the surface shows it.
+  const String& shownTextOff() const { return textOff_; }
+
+  // Null: the label is the model alone, as a host draws it.
+  void bind(LabelBinding* binding) { binding_ = binding; }
+  bool bound() const { return binding_ != nullptr; }
 
  private:
   Font font_;
   String textKey_;
   String textOff_;
   String headerText_;
+  LabelBinding* binding_ = nullptr;
 };
 
 // The connection indicator: a circle with a solid fill.

@@ -4,21 +4,25 @@
 namespace kw {
 
 namespace {
+// A form designer closing a form must neither reach nor start the plant's
+// server; a control that has given the PLC a state must take it back, in
+// whatever mode its container is now.
+bool reachesServer(const OCR& c) { return c.AmbientUserMode || c.Daten.PlcStateWritten; }
+
 // Steps 1 to 3: a failure here goes to the caller.
 void stopAndWriteZero(OCR& c) {
   c.Daten.Beenden = kTrue;
   // No test tick may write to the PLC after the state 0.
   c.stopTestMode();
   deref(c.Timer).setEnabled(false);
-  if (c.AmbientUserMode) globalObject(c.env).WriteValue(c.Daten.ZustandVariable, Variant::i2(0));
+  if (reachesServer(c)) globalObject(c.env).WriteValue(c.Daten.ZustandVariable, Variant::i2(0));
 }
 }  // namespace
 
 void OCR::releaseConnection() noexcept {
   silently([&] {
     if (Daten.Verbunden != kTrue) return;
-    // At design time the objects are let go without a word to the server.
-    for (std::int32_t i = 1; AmbientUserMode && i <= Daten.AnzahlVariablen; ++i)
+    for (std::int32_t i = 1; reachesServer(*this) && i <= Daten.AnzahlVariablen; ++i)
       silently([&] { deref(dataAccess_).RemoveVariable(ServerVariablen(i).MeldeName); });
     silently([&] { Daten.VSX_ObjServer.reset(); });
     silently([&] { setVSX_ObjDataAccess(nullptr); });

@@ -97,6 +97,7 @@ void StatusAuswerten(SchnittstellenDaten& Daten, std::int16_t& Neu, std::int16_t
   g([&] { plcCopy = toI2(globalObject(env).ReadValue(Daten.ZustandVariable), env.host); });
 
   if (Neu != Alt || Neu != plcCopy) {
+    Daten.PlcStateWritten = true;
     g([&] { globalObject(env).WriteValue(Daten.ZustandVariable, Variant::i2(Neu)); });
     g([&] { Alt = Neu; });
   }

@@ -45,7 +45,9 @@ class Pass {
       }
       g_([&] { StatusAuswerten(d_, c_.ZustandNeu, c_.ZustandAlt, ort_); });
       g_([&] { Anzeigen(d_, ort_); });
-    } while (nochmal);
+      // A teardown in the display's message processing has released the
+      // connection: a second dispatch would build it up again.
+    } while (nochmal && d_.Beenden == kFalse);
   }
 
   const String& location() const { return ort_; }

@@ -17,7 +17,12 @@ std::string helpScreen() {
   s += "  v         the log and trace pane on / off; PgUp and PgDn scroll it\n";
   s += "  c         with --plc: the PLC link tries again now, without waiting for its next attempt\n";
   s += "  ?         this help                   q   quit (the control is terminated: PLC state 0)\n";
+#ifdef _WIN32
+  // Windows has no job control: Ctrl-Z does nothing there.
+  s += "  Ctrl-C    quit with exit code 130 (so does closing the console window)\n";
+#else
   s += "  Ctrl-C    quit with exit code 130     Ctrl-Z  suspend (fg brings the view back)\n";
+#endif
   s += "  Other keys, function and arrow keys do nothing.\n";
   s += "\n";
   s += " Edits on the prompt line\n";

@@ -61,6 +61,12 @@ std::optional<Variant> lastRead(const modbus::LinkStatus& s, const String& name)
   return std::nullopt;
 }
 
+std::optional<Variant> lastKnown(const modbus::LinkStatus& s, const String& name) {
+  auto it = s.lastKnown.find(name);
+  if (it == s.lastKnown.end()) return std::nullopt;
+  return it->second;
+}
+
 bool sameRegional(const RegionalSettings& a, const RegionalSettings& b) {
   return a.shortDate == b.shortDate && a.timeFormat == b.timeFormat && a.dateSeparator == b.dateSeparator &&
          a.timeSeparator == b.timeSeparator && a.decimalSeparator == b.decimalSeparator;
@@ -179,7 +185,9 @@ class Live {
     // Ended by a signal, as a shell reports it: 128 and its number, so that a
     // supervisor tells a stopped run from a finished one.
     int code = interrupted_ ? kInterrupted : term::stopSignal() != 0 ? 128 + term::stopSignal() : 0;
-    bool terminate = interactive || quit_;
+    // A stop signal (SIGTERM, SIGHUP, the Windows console's close) ends the
+    // control too, with or without a terminal: the record must end as the PLC saw it.
+    bool terminate = interactive || quit_ || term::stopSignal() != 0;
     if (terminate) {
       // Quitting ends the control as its host would: the PLC sees state 0.
       record_.event(host_.now(), "terminate");
@@ -251,13 +259,16 @@ class Live {
   // in the last pass from a real PLC, else the simulated PLC's values.
   std::vector<std::string> warnings() {
     Handshake h;
-    std::map<String, std::string> refused;
+    std::map<String, std::string> refused, refusedEdits;
     if (plc_) {
       modbus::LinkStatus s = plc_->status();
       h.sendFlag = lastRead(s, names_.sendFlag);
       h.readRequest = lastRead(s, names_.readRequest);
-      for (std::size_t i = 0; i < 6; ++i) h.texts[i] = lastRead(s, names_.texts[i]);
+      // The texts are read only in a pass that takes an offer: their warning
+      // lasts while the PLC holds them.
+      for (std::size_t i = 0; i < 6; ++i) h.texts[i] = lastKnown(s, names_.texts[i]);
       refused = s.refusedTexts;
+      refusedEdits = s.refusedEdits;
     } else {
       h.sendFlag = world_.plc(names_.sendFlag);
       h.readRequest = world_.plc(names_.readRequest);
@@ -267,6 +278,8 @@ class Live {
     for (const auto& [name, reason] : refused)
       out.push_back(utf8(name) + ": " + reason +
                     ": the control's write is refused, the PLC keeps its old text and its read request stays set");
+    for (const auto& [name, reason] : refusedEdits)
+      out.push_back(utf8(name) + ": " + reason + ": your edit's write is refused, the PLC keeps its old text");
     if (auto language = languageWarning(world_.language(), world_.languages(), o_.texts.has_value()))
       out.push_back(*language);
     return out;
@@ -521,7 +534,7 @@ class Live {
       return true;
     }
     try {
-      plc_->write(name, value);
+      plc_->writeEdit(name, value);
       return true;
     } catch (const PlcFailure& f) {
       failedWrite_ = true;

@@ -4,88 +4,16 @@
 
 namespace kw {
 
-// --- timers
-
-struct LoopHost::TimerState {
-  std::int32_t interval;
-  bool enabled = false;
-  bool firing = false;
-  std::int64_t due = 0;
-  std::uint64_t order = 0;
-  std::function<void()> onTick;
-};
-
-class LoopHost::Timer : public ITimer {
- public:
-  explicit Timer(std::shared_ptr<TimerState> s) : s_(std::move(s)) {}
-  ~Timer() override {
-    s_->enabled = false;
-    s_->onTick = nullptr;
-  }
-  void setEnabled(bool enabled) override {
-    if (enabled) s_->due = monotonicMs() + s_->interval;
-    s_->enabled = enabled;
-  }
-  bool enabled() const override { return s_->enabled; }
-  void setInterval(std::int32_t ms) override {
-    s_->interval = ms;
-    if (s_->enabled) s_->due = monotonicMs() + ms;
-  }
-  std::int32_t interval() const override { return s_->interval; }
-
- private:
-  std::shared_ptr<TimerState> s_;
-};
-
 LoopHost::LoopHost(std::string moduleFolder, String moduleBaseName, RegionalSettings regional)
     : folder_(std::move(moduleFolder)), baseName_(std::move(moduleBaseName)), regional_(std::move(regional)),
-      profile_(*this) {
+      timers_([] { return os::monotonicMs(); }), profile_(*this) {
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }
 
 LoopHost::~LoopHost() = default;
 
 std::unique_ptr<ITimer> LoopHost::createTimer(std::int32_t intervalMs, std::function<void()> onTick) {
-  auto s = std::make_shared<TimerState>();
-  s->interval = intervalMs;
-  s->onTick = std::move(onTick);
-  s->order = timerSeq_++;
-  timers_.push_back(s);
-  return std::make_unique<Timer>(s);
-}
-
-std::int64_t LoopHost::msUntilNextTimer() const {
-  std::int64_t best = -1;
-  std::int64_t now = monotonicMs();
-  for (const auto& t : timers_) {
-    if (!t->enabled || !t->onTick || t->firing) continue;
-    std::int64_t wait = t->due > now ? t->due - now : 0;
-    if (best < 0 || wait < best) best = wait;
-  }
-  return best;
-}
-
-void LoopHost::fireDueTimers() {
-  // Each timer fires at most once per call, so a handler that takes longer
-  // than its interval cannot hold the loop.
-  std::vector<std::shared_ptr<TimerState>> due;
-  std::int64_t now = monotonicMs();
-  for (const auto& t : timers_)
-    if (t->enabled && t->onTick && !t->firing && t->due <= now) due.push_back(t);
-  std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
-    return a->due != b->due ? a->due < b->due : a->order < b->order;
-  });
-  for (const auto& t : due) {
-    if (!t->enabled || !t->onTick || t->firing) continue;
-    // A periodic timer is due again one interval after this tick, unless the handler restarts it.
-    t->due = monotonicMs() + std::max<std::int32_t>(t->interval, 1);
-    t->firing = true;
-    auto tick = t->onTick;
-    tick();
-    t->firing = false;
-  }
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->onTick; }),
-                timers_.end());
+  return timers_.create(intervalMs, std::move(onTick));
 }
 
 void LoopHost::processMessages() {
@@ -177,16 +105,12 @@ class LoopHost::Process : public IProcess {
   }
   Wait wait(std::int32_t milliseconds) override {
     if (!program_) return Wait::Failed;
-    std::int64_t until = os::monotonicMs() + (milliseconds > 0 ? milliseconds : 0);
-    for (;;) {
-      switch (program_->state()) {
-        case os::Program::State::Ended: return ended(Wait::Ended);
-        case os::Program::State::Failed: return ended(Wait::Failed);
-        case os::Program::State::Running: break;
-      }
-      if (os::monotonicMs() >= until) return Wait::TimedOut;
-      os::sleepMs(10);
+    switch (program_->wait(milliseconds)) {
+      case os::Program::State::Ended: return ended(Wait::Ended);
+      case os::Program::State::Failed: return ended(Wait::Failed);
+      case os::Program::State::Running: break;
     }
+    return Wait::TimedOut;
   }
 
  private:

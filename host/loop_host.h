@@ -12,6 +12,7 @@
 #include "outside/host_services.h"
 #include "support/private_profile.h"
 #include "system/system.h"
+#include "system/timer_queue.h"
 
 namespace kw {
 
@@ -51,9 +52,9 @@ class LoopHost : public IHostServices {
 
   // --- what the host program drives
   // Milliseconds until the next enabled timer is due; -1 when none is.
-  std::int64_t msUntilNextTimer() const;
+  std::int64_t msUntilNextTimer() const { return timers_.msUntilNext(); }
   // Fires every timer that is due now, earliest first.
-  void fireDueTimers();
+  void fireDueTimers() { timers_.fireDue(); }
   // Handles the program's own input; called from processMessages.
   void setInputHandler(std::function<void()> handler) { input_ = std::move(handler); }
   // Called when a started program takes the terminal and when it gives it back.
@@ -77,8 +78,6 @@ class LoopHost : public IHostServices {
   const std::vector<String>& messageBoxes() const { return boxes_; }
 
  private:
-  struct TimerState;
-  class Timer;
   class Process;
   void processGone();
   std::string real(const String& name) const;
@@ -86,8 +85,7 @@ class LoopHost : public IHostServices {
   std::string folder_;
   String baseName_;
   RegionalSettings regional_;
-  std::vector<std::shared_ptr<TimerState>> timers_;
-  std::uint64_t timerSeq_ = 0;
+  TimerQueue timers_;
   std::function<void()> input_;
   std::function<void()> processStarted_, processEnded_;
   int inputDepth_ = 0;

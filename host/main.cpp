@@ -5,12 +5,20 @@
 #include <vector>
 
 #include "host/command_line.h"
+#include "system/program.h"
 
-int main(int argc, char** argv) {
+namespace kw {
+
+int programMain(const std::vector<std::string>& arguments) {
+  int code;
   try {
-    return kw::cli::runCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    code = cli::runCommandLine(arguments, std::cout, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "kw_ocr: " << e.what() << '\n';
-    return kw::cli::kBadArguments;
+    code = cli::kBadArguments;
   }
+  std::cout.flush();
+  return code;
 }
+
+}  // namespace kw

@@ -10,6 +10,13 @@ namespace kw::live {
 
 namespace {
 
+// As every other text file the Windows tool writes.
+#ifdef _WIN32
+constexpr const char* kLineEnd = "\r\n";
+#else
+constexpr const char* kLineEnd = "\n";
+#endif
+
 // The second that the control's texts show for the time: the nearest one, as the date's parts round it.
 std::int64_t wholeSeconds(double oleDate) { return std::llround(oleDate * 86400.0); }
 
@@ -36,20 +43,20 @@ bool SessionRecord::open(const std::string& path, std::string& reason) {
 
 void SessionRecord::flushTicks() {
   if (pendingTicks_ == 0) return;
-  file_ << (pendingTicks_ == 1 ? std::string("tick") : "tick " + std::to_string(pendingTicks_)) << '\n';
+  file_ << (pendingTicks_ == 1 ? std::string("tick") : "tick " + std::to_string(pendingTicks_)) << kLineEnd;
   pendingTicks_ = 0;
 }
 
 void SessionRecord::clockAt(std::int64_t second) {
   flushTicks();
-  file_ << clockLine(second) << '\n';
+  file_ << clockLine(second) << kLineEnd;
   second_ = second;
 }
 
 void SessionRecord::write(const std::string& line) {
   if (!isOpen()) return;
   flushTicks();
-  file_ << line << '\n';
+  file_ << line << kLineEnd;
   file_.flush();
 }
 

@@ -1,6 +1,7 @@
 ; The setup program of KW_OCR: the control for the host bitnesses of the
 ; machine, and on request the simulated peers. installer/build.sh passes
-; VERSION, BIN32, BIN64 (the two build folders' bin) and OUTDIR.
+; VERSION, BIN32, BIN64 (the two build folders' bin), UNINSTALLER (uninstall.exe,
+; built from uninstall.nsi) and OUTDIR.
 ;
 ;   KW_OCR-<version>-setup.exe [/S] [/SIMPEERS] [/D=folder]
 ;   uninstall.exe [/S] [_?=folder]
@@ -11,105 +12,27 @@
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
-!include LogicLib.nsh
-!include FileFunc.nsh
 !include Sections.nsh
-!include x64.nsh
-
-!define PRODUCT "KW_OCR"
-!define PUBLISHER "KW_OCR project"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KW_OCR"
-!define RUNONCE_KEY "Software\Microsoft\Windows\CurrentVersion\RunOnce"
-!define EXIT_REGISTRATION 2
-!define EXIT_IN_USE 4
-!define EXIT_RESTART 3010
+!include "${INSTALLER}\common.nsh"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTDIR}\KW_OCR-${VERSION}-setup.exe"
 InstallDir "$PROGRAMFILES64\KW_OCR"
 ShowInstDetails show
-ShowUninstDetails show
 
 Page components
 Page directory
 Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
 
 Var registrationFailed
 Var restartNeeded
-; The folder of the installation there is already, from its Add/Remove entry.
-Var earlier
-; The installed files that a running process holds, one a line.
-Var inUse
-
-; Every file of an installation, in each bitness's folder: the component it
-; belongs to (control or peers) and whether regsvr32 registers it (reg or
-; plain). A new file of the setup is one line here.
-!macro ForEachFile OP BITS FOLDER DIR
-  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control reg "KW_OCR.ocx"
-  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "kw_testhost.exe"
-  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "kw_ocr.exe"
-  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "libmodbus-5.dll"
-  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "libmodbus-COPYING.LESSER.txt"
-  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "mimalloc-LICENSE.txt"
-  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "VSXServer.dll"
-  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "HmiLanguage.dll"
-  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "ErrMessage.dll"
-!macroend
-
-; The 32-bit files in x86\, on 64-bit Windows the 64-bit ones in x64\.
-!macro ForEachFolder OP DIR
-  !insertmacro ForEachFile ${OP} 32 x86 "${DIR}"
-  ${If} ${RunningX64}
-    !insertmacro ForEachFile ${OP} 64 x64 "${DIR}"
-  ${EndIf}
-!macroend
-
-; A folder's long name: an uninstaller started from its copy knows its
-; folder by the short name.
-!macro LongName VAR
-  System::Call 'kernel32::GetLongPathNameW(w "${VAR}", w .r3, i ${NSIS_MAX_STRLEN}) i .r4'
-  ${If} $4 > 0
-    StrCpy ${VAR} $3
-  ${EndIf}
-!macroend
-
-; The machine's own view for the keys that are the machine's.
-!macro MachineView
-  ${If} ${RunningX64}
-    SetRegView 64
-  ${EndIf}
-!macroend
-
-; regsvr32 of one bitness on one file; the error flag when it could not be
-; started or did not answer 0. The setup is a 32-bit program: the 64-bit
-; regsvr32 is System32's with the file-system redirection off, the 32-bit
-; one SysWOW64's.
-!macro Regsvr32 BITS OPTIONS FILE
-  StrCpy $0 "not started"
-  ClearErrors
-  !if ${BITS} == 64
-    ${DisableX64FSRedirection}
-    ExecWait '"$WINDIR\System32\regsvr32.exe" /s ${OPTIONS} "${FILE}"' $0
-    IfErrors 0 +2
-      StrCpy $0 "not started"
-    ${EnableX64FSRedirection}
-  !else
-    ${If} ${RunningX64}
-      ExecWait '"$WINDIR\SysWOW64\regsvr32.exe" /s ${OPTIONS} "${FILE}"' $0
-    ${Else}
-      ExecWait '"$WINDIR\System32\regsvr32.exe" /s ${OPTIONS} "${FILE}"' $0
-    ${EndIf}
-    IfErrors 0 +2
-      StrCpy $0 "not started"
-  !endif
-  ClearErrors
-  ${If} $0 S!= "0"
-    DetailPrint "regsvr32 ${OPTIONS} ${FILE}: exit code $0"
-    SetErrors
-  ${EndIf}
-!macroend
+; Per folder (x86, x64): "1" when its KW_OCR.ini could not be carried over.
+Var carryFailedx86
+Var carryFailedx64
+; The folder of the new INIs' logs, writable for the panel's users, and
+; "1" while it may be used.
+Var logFolder
+Var logFolderUsable
 
 ; The regsvr32 command of one bitness, for the RunOnce key.
 !macro Regsvr32Command BITS FILE
@@ -158,34 +81,9 @@ Var inUse
   !endif
 !macroend
 
-; Notes an installed file that a process holds: it cannot be opened for
-; writing while it is loaded.
-!macro FindInUse BITS FOLDER DIR COMPONENT KIND FILE
-  ${If} ${FileExists} "${DIR}\${FOLDER}\${FILE}"
-    ClearErrors
-    FileOpen $1 "${DIR}\${FOLDER}\${FILE}" a
-    ${If} ${Errors}
-      StrCpy $inUse "$inUse$\r$\n${DIR}\${FOLDER}\${FILE}"
-    ${Else}
-      FileClose $1
-    ${EndIf}
-  ${EndIf}
-!macroend
-
-; Unregisters and deletes one installed file, by name.
-!macro RemoveFile BITS FOLDER DIR COMPONENT KIND FILE
-  ${If} ${FileExists} "${DIR}\${FOLDER}\${FILE}"
-    !if ${KIND} == reg
-      !insertmacro Regsvr32 ${BITS} "/u" "${DIR}\${FOLDER}\${FILE}"
-    !endif
-    Delete "${DIR}\${FOLDER}\${FILE}"
-  ${EndIf}
-!macroend
-
 ; The Start-menu entries, for all users. The test host of the system's
 ; bitness is the plain entry; a 32-bit in-process peer needs the 32-bit one.
 ; With the simulated peers it makes their station ready, as a plant's is.
-!define STARTMENU "$SMPROGRAMS\KW_OCR"
 !macro Shortcuts DIR
   StrCpy $1 ""
   ${If} ${SectionIsSelected} ${SecSimPeers}
@@ -207,49 +105,166 @@ Var inUse
   SetShellVarContext current
 !macroend
 
-!macro RemoveShortcuts
+; A line in setup.log in the installation folder (UTF-16, so that any
+; folder name survives), and in the details.
+!macro SetupLog TEXT
+  DetailPrint "${TEXT}"
+  CreateDirectory "$INSTDIR"
+  ClearErrors
+  FileOpen $9 "$INSTDIR\setup.log" a
+  ${IfNot} ${Errors}
+    FileSeek $9 0 END $8
+    ${If} $8 == 0
+      FileWriteWord $9 0xFEFF
+    ${EndIf}
+    FileWriteUTF16LE $9 "${TEXT}$\r$\n"
+    FileClose $9
+  ${EndIf}
+!macroend
+
+; The first line of a setup's record: when, which version, where.
+!macro SetupHeader
+  ${GetTime} "" "L" $0 $1 $2 $3 $4 $5 $6
+  !insertmacro SetupLog "$2-$1-$0 $4:$5:$6 setup of ${PRODUCT} ${VERSION} into $INSTDIR"
+!macroend
+
+; An earlier installation's KW_OCR.ini of one folder into the same place
+; here, unless there is one here already; the old copy stays.
+!macro CarryIni FOLDER
+  StrCpy $carryFailed${FOLDER} "0"
+  ${If} ${FileExists} "$earlier\${FOLDER}\KW_OCR.ini"
+    ${If} ${FileExists} "$INSTDIR\${FOLDER}\KW_OCR.ini"
+      !insertmacro SetupLog "kept ${FOLDER}\KW_OCR.ini that was here; $earlier\${FOLDER}\KW_OCR.ini not carried over"
+    ${Else}
+      CreateDirectory "$INSTDIR\${FOLDER}"
+      ClearErrors
+      CopyFiles /SILENT "$earlier\${FOLDER}\KW_OCR.ini" "$INSTDIR\${FOLDER}\KW_OCR.ini"
+      ${If} ${Errors}
+      ${OrIfNot} ${FileExists} "$INSTDIR\${FOLDER}\KW_OCR.ini"
+        StrCpy $carryFailed${FOLDER} "1"
+        !insertmacro SetupLog "could not carry over $earlier\${FOLDER}\KW_OCR.ini: copy it into ${FOLDER}\ here"
+      ${Else}
+        !insertmacro SetupLog "carried over $earlier\${FOLDER}\KW_OCR.ini to ${FOLDER}\KW_OCR.ini"
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; A new installation's KW_OCR.ini sends the logs to the common folder: a
+; standard user cannot write beside the control in Program Files.
+!macro NewIni FOLDER
+  ${If} $carryFailed${FOLDER} != "1"
+  ${AndIf} $logFolderUsable == "1"
+  ${AndIfNot} ${FileExists} "$INSTDIR\${FOLDER}\KW_OCR.ini"
+    ClearErrors
+    WriteINIStr "$INSTDIR\${FOLDER}\KW_OCR.ini" "General" "LogfilePath" "$logFolder"
+    ${If} ${Errors}
+      !insertmacro SetupLog "could not write ${FOLDER}\KW_OCR.ini"
+    ${Else}
+      !insertmacro SetupLog "wrote ${FOLDER}\KW_OCR.ini: LogfilePath=$logFolder"
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Removes one stand-in that an earlier setup installed here; its
+; DllUnregisterServer takes only the classes whose server is this file. A
+; new copy still waiting for a restart goes too, and its registration.
+!macro RemovePeer BITS FOLDER DIR COMPONENT KIND FILE
+  !if "${COMPONENT}" == "peers"
+    ${If} ${FileExists} "${DIR}\${FOLDER}\${FILE}.new"
+      Delete "${DIR}\${FOLDER}\${FILE}.new"
+      !insertmacro MachineView
+      DeleteRegValue HKLM "${RUNONCE_KEY}" "KW_OCR ${FOLDER} ${FILE}"
+      SetRegView default
+    ${EndIf}
+    ${If} ${FileExists} "${DIR}\${FOLDER}\${FILE}"
+      !insertmacro Regsvr32 ${BITS} "/u" "${DIR}\${FOLDER}\${FILE}"
+      ; Its classes may still name it: the panel would go on binding to it.
+      ${If} ${Errors}
+        StrCpy $registrationFailed "1"
+        !insertmacro SetupLog "could not unregister the simulated peer ${FOLDER}\${FILE} (regsvr32: $0)"
+      ${EndIf}
+      ClearErrors
+      Delete "${DIR}\${FOLDER}\${FILE}"
+      ${If} ${Errors}
+        Delete /REBOOTOK "${DIR}\${FOLDER}\${FILE}"
+        StrCpy $restartNeeded "1"
+        !insertmacro SetupLog "removed the simulated peer ${FOLDER}\${FILE} (unregistered; the file, in use, goes at the next restart)"
+      ${Else}
+        !insertmacro SetupLog "removed the simulated peer ${FOLDER}\${FILE}"
+      ${EndIf}
+    ${EndIf}
+  !endif
+!macroend
+
+; A folder of the common application data made with the access list SDDL,
+; where it is not there; one that is there keeps its list. A folder that is
+; a link (a reparse point, such as a junction a user made beforehand) is not
+; used: the setup runs as an administrator and would make or grant where it
+; points.
+!macro MakeFolder PATH SDDL
+  System::Call 'kernel32::GetFileAttributesW(w "${PATH}") i .r0'
+  ${If} $0 = -1
+    StrCpy $2 "0"
+    System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "${SDDL}", i 1, *p .r1, p 0) i .r0'
+    ${If} $0 <> 0
+      System::Call '*(i 12, p r1, i 0) p .r3'
+      System::Call 'kernel32::CreateDirectoryW(w "${PATH}", p r3) i .r2'
+      System::Free $3
+      System::Call 'kernel32::LocalFree(p r1)'
+    ${EndIf}
+    ${If} $2 = 0
+      StrCpy $logFolderUsable "0"
+      !insertmacro SetupLog "could not make ${PATH}"
+    ${EndIf}
+  ${Else}
+    IntOp $0 $0 & 0x400
+    ${If} $0 <> 0
+      StrCpy $logFolderUsable "0"
+      !insertmacro SetupLog "${PATH} is a link: not used"
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; The common log folder: only SYSTEM and the administrators may change
+; ProgramData\KW_OCR; in Logs the local users may make files and change or
+; delete any file there (a panel's users share its log), not the folder.
+!macro LogFolder
+  StrCpy $logFolderUsable "1"
   SetShellVarContext all
-  Delete "${STARTMENU}\KW_OCR console.lnk"
-  Delete "${STARTMENU}\KW_OCR test host.lnk"
-  Delete "${STARTMENU}\KW_OCR test host (32-bit).lnk"
-  RMDir "${STARTMENU}"
+  StrCpy $logFolder "$APPDATA\KW_OCR\Logs"
+  StrCpy $7 "$APPDATA\KW_OCR"
   SetShellVarContext current
-!macroend
-
-; An installation taken away, as the uninstaller does it: only the files
-; the setup installed, by name; a KW_OCR.ini, a log or anything else
-; written into the folders stays, and so do the folders.
-!macro RemoveInstallation DIR
-  !insertmacro ForEachFolder RemoveFile "${DIR}"
-  !insertmacro RemoveShortcuts
-  Delete "${DIR}\console.cmd"
-  Delete "${DIR}\uninstall.exe"
-  RMDir "${DIR}\x86"
-  RMDir "${DIR}\x64"
-  RMDir "${DIR}"
-!macroend
-
-; Refuses (exit code 4) while a file of the installation in DIR is in use.
-!macro RefuseInUse DIR WHAT
-  StrCpy $inUse ""
-  !insertmacro ForEachFolder FindInUse "${DIR}"
-  ${If} $inUse != ""
-    MessageBox MB_ICONSTOP "${WHAT}: these files are in use; close the programs that hold them and try again.$inUse" /SD IDOK
-    DetailPrint "${WHAT}: in use:$inUse"
-    SetErrorLevel ${EXIT_IN_USE}
-    Quit
+  !insertmacro MakeFolder "$7" "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+  ${If} $logFolderUsable == "1"
+    System::Call 'kernel32::GetFileAttributesW(w "$logFolder") i .r0'
+    StrCpy $6 $0
+    !insertmacro MakeFolder "$logFolder" "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1201bf;;;BU)(A;OICIIO;0x1301bf;;;BU)"
+    ${If} $logFolderUsable == "1"
+    ${AndIf} $6 = -1
+      !insertmacro SetupLog "made $logFolder: the local users may write in it"
+    ${EndIf}
   ${EndIf}
 !macroend
 
 Section "KW_OCR control" SecControl
   SectionIn RO
   !insertmacro LongName $INSTDIR
+  StrCpy $carryFailedx86 "0"
+  StrCpy $carryFailedx64 "0"
   ; One registration per system: an installation elsewhere goes first.
   ${If} $earlier != ""
   ${AndIf} $earlier != $INSTDIR
     !insertmacro RefuseInUse "$earlier" "The earlier installation in $earlier cannot be removed"
-    DetailPrint "removing the earlier installation in $earlier"
-    !insertmacro RemoveInstallation "$earlier"
+    !insertmacro SetupHeader
+    !insertmacro RemoveInstalledFiles "$earlier"
+    Delete "$earlier\uninstall.exe"
+    !insertmacro RemoveFolders "$earlier"
+    !insertmacro SetupLog "removed the earlier installation in $earlier"
+    !insertmacro CarryIni x86
+    !insertmacro CarryIni x64
+  ${Else}
+    !insertmacro SetupHeader
   ${EndIf}
   !define /redef KW_COMPONENT control
   !insertmacro ForEachFolder InstallFile "$INSTDIR"
@@ -262,10 +277,22 @@ Section /o "simulated peers, for trying without a plant" SecSimPeers
   !insertmacro ForEachFolder InstallFile "$INSTDIR"
 SectionEnd
 
+Section "-settings"
+  ; A panel tried with the stand-ins must not keep binding to them.
+  ${IfNot} ${SectionIsSelected} ${SecSimPeers}
+    !insertmacro ForEachFolder RemovePeer "$INSTDIR"
+  ${EndIf}
+  !insertmacro LogFolder
+  !insertmacro NewIni x86
+  ${If} ${RunningX64}
+    !insertmacro NewIni x64
+  ${EndIf}
+SectionEnd
+
 Section "-uninstaller"
   !insertmacro Shortcuts "$INSTDIR"
   SetOutPath "$INSTDIR"
-  WriteUninstaller "$INSTDIR\uninstall.exe"
+  File "/oname=$INSTDIR\uninstall.exe" "${UNINSTALLER}"
   !insertmacro MachineView
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -286,18 +313,6 @@ Section "-uninstaller"
     SetErrorLevel ${EXIT_RESTART}
   ${EndIf}
 SectionEnd
-
-
-; The folder of the installation the Add/Remove entry names; empty when
-; there is none.
-!macro ReadEarlier
-  !insertmacro MachineView
-  ReadRegStr $earlier HKLM "${UNINSTALL_KEY}" "InstallLocation"
-  SetRegView default
-  ${If} $earlier != ""
-    !insertmacro LongName $earlier
-  ${EndIf}
-!macroend
 
 Function .onInit
   StrCpy $registrationFailed "0"
@@ -320,20 +335,3 @@ Function .onInit
     StrCpy $INSTDIR $earlier
   ${EndIf}
 FunctionEnd
-
-Function un.onInit
-  !insertmacro LongName $INSTDIR
-  !insertmacro RefuseInUse "$INSTDIR" "KW_OCR cannot be uninstalled"
-FunctionEnd
-
-Section "Uninstall"
-  !insertmacro RemoveInstallation "$INSTDIR"
-  ; The entry is this installation's only while it names this folder: a
-  ; later setup elsewhere has taken it over.
-  !insertmacro ReadEarlier
-  ${If} $earlier == $INSTDIR
-    !insertmacro MachineView
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
-    SetRegView default
-  ${EndIf}
-SectionEnd

@@ -30,7 +30,9 @@ for bits in 32 64; do
     cp "${!t}/host/$f" "$stage/$bits/"
   done
 done
+# The uninstaller first: the setup installs it as a file.
+makensis -V2 -NOCD "-DVERSION=$version" "-DINSTALLER=$here" "-DOUTDIR=$stage" "$here/uninstall.nsi"
 makensis -V2 -NOCD "-DVERSION=$version" "-DBIN32=$stage/32" "-DBIN64=$stage/64" "-DINSTALLER=$here" \
-  "-DOUTDIR=$out" "$here/KW_OCR.nsi"
+  "-DUNINSTALLER=$stage/uninstall.exe" "-DOUTDIR=$out" "$here/KW_OCR.nsi"
 rm -rf "$stage"
 echo "$out/KW_OCR-$version-setup.exe"

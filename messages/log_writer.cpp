@@ -54,13 +54,16 @@ void appendTextToWrite(String& out, const String& text) {
     if (out[i] == u'\r' || out[i] == u'\n') out[i] = u' ';
 }
 
+constexpr double kOneStepMargin = 1024.0 * 1024.0;
+
 // The byte (counted from 1) at which the cut starts looking for a line end:
-// a tenth of the limit in. A file more than twice its limit (an old log, a
-// limit lowered) is cut in one step to about nine tenths of the limit, so
-// that it is not read and rewritten again for every line that follows.
+// a tenth of the limit in, so a log over a lowered limit shrinks over several
+// lines and keeps its older lines meanwhile. A file more than 1 MiB over its
+// limit (an old log of megabytes) is cut in one step to about nine tenths of
+// the limit: otherwise every line that follows would read and rewrite it.
 std::int64_t cutPosition(std::int64_t length, std::int32_t logfileSize) {
   const double limit = static_cast<double>(logfileSize) * 1024;
-  if (limit > 0 && static_cast<double>(length) > 2 * limit)
+  if (limit > 0 && static_cast<double>(length) > limit + kOneStepMargin)
     return length - static_cast<std::int64_t>(roundHalfEven(limit * 0.9));
   return static_cast<std::int64_t>(roundHalfEven(limit * 0.1));
 }
@@ -105,6 +108,13 @@ void SchreibeLog(const String& text, const String& kind, std::int16_t level, Sch
     line += u"; ";
     appendTextToWrite(line, text);
     line += u"\r\n";
+    // A copy that a killed reduction left behind goes with the next line;
+    // only this log's own, never another control's.
+    if (Daten.logCopyChecked != Daten.LogDatei) {
+      const String tmp = Daten.LogDatei + u".tmp";
+      if (host.fileExists(tmp)) host.removeFile(tmp);
+      Daten.logCopyChecked = Daten.LogDatei;
+    }
     host.appendFile(Daten.LogDatei, host.toCodePage(line));
   } catch (...) {
     // A line that cannot be written is lost; the caller goes on.

@@ -2,16 +2,12 @@
 
 #include <modbus/modbus.h>
 
-#ifdef _WIN32
-#include "system/windows/winsock_probe.h"
-#endif
-
 #include <algorithm>
 #include <cerrno>
 
 #include "modbus/register_text.h"
-#include "modbus/resolve.h"
 #include "outside/com_error.h"
+#include "system/system.h"
 
 namespace kw::modbus {
 
@@ -46,6 +42,7 @@ std::string seconds(std::int64_t ms) { return std::to_string((ms + 999) / 1000) 
 struct ModbusPlc::Connection {
   modbus_t* ctx = nullptr;
   bool open = false;
+  bool answered = false;  // a request on it has had its answer
   ~Connection() {
     if (!ctx) return;
     if (open) modbus_close(ctx);
@@ -97,12 +94,11 @@ int ModbusPlc::connect() {
   if (modbus_connect(c->ctx) == -1) {
     int err = errno;
     bool slow = err == 0 || err == ETIMEDOUT || err == EINPROGRESS || elapsedMs(started) >= endpoint_.timeoutMs;
-    if (auto unknown = resolveFailure(endpoint_.host, endpoint_.port))
+    if (auto unknown = os::resolveFailure(endpoint_.host, endpoint_.port))
       linkFailed("cannot resolve " + endpoint_.host + ": " + *unknown);
-#ifdef _WIN32
-    if (err == 0 && win::connectionRefused(endpoint_.host, endpoint_.port, endpoint_.timeoutMs))
+    // A system may give a refused connect no reason (Windows' select does).
+    if (err == 0 && os::connectionRefused(endpoint_.host, endpoint_.port, endpoint_.timeoutMs))
       linkFailed("cannot connect to " + address + ": Connection refused");
-#endif
     linkFailed("cannot connect to " + address + ": " +
                (slow ? "no answer within " + std::to_string(endpoint_.timeoutMs) + " ms" : modbus_strerror(err)));
   }
@@ -121,18 +117,27 @@ void ModbusPlc::request(const Entry& e, const char* what, const std::function<in
   double ms = elapsedMs(started);
   int err = errno;
   const std::string where = std::string(what) + " " + span(e);
+  const bool fresh = !connection_->answered;
   if (rc >= 0) {
+    connection_->answered = true;
     roundTripMs_ = ms;
     backoff_.succeeded();
     return;
   }
   if (err >= EMBXILFUN && err <= EMBXGTAR) {
     // The PLC answered: the link stands.
+    connection_->answered = true;
     roundTripMs_ = ms;
     backoff_.succeeded();
     fail("Modbus exception " + std::to_string(err - MODBUS_ENOBASE) + " (" + modbus_strerror(err) + ") " + where);
   }
   if (err == ETIMEDOUT || ms >= budget) linkFailed("no answer within " + std::to_string(endpoint_.timeoutMs) + " ms " + where);
+  // The system's text for these is "Unknown error" on Windows. A PLC that
+  // closes before its first answer usually has no room for another client.
+  if (err == ECONNRESET || err == EPIPE || err == ECONNABORTED)
+    linkFailed(std::string(fresh ? "the PLC closed the connection at once (is its connection table full?) "
+                                 : "the PLC closed the connection ") +
+               where);
   linkFailed(std::string(modbus_strerror(err)) + " " + where);
 }
 
@@ -154,7 +159,19 @@ Variant ModbusPlc::read(const String& name) {
     else value = Variant::i2(static_cast<std::int16_t>(regs[0]));
   }
   pass_.back().value = value;
+  lastKnown_[name] = value;
   return value;
+}
+
+void ModbusPlc::writeEdit(const String& name, const Variant& value) {
+  editing_ = true;
+  try {
+    write(name, value);
+  } catch (...) {
+    editing_ = false;
+    throw;
+  }
+  editing_ = false;
 }
 
 void ModbusPlc::write(const String& name, const Variant& value) {
@@ -168,11 +185,14 @@ void ModbusPlc::write(const String& name, const Variant& value) {
       fail("the value " + value.describe() + " is no text");
     }
     if (auto reason = encodeText(text, e.count, regs)) {
-      refusedTexts_[name] = *reason;
+      (editing_ ? refusedEdits_ : refusedTexts_)[name] = *reason;
       fail(*reason + ": nothing written to " + span(e));
     }
     request(e, "writing", [&](Connection& c) { return modbus_write_registers(c.ctx, e.address, e.count, regs.data()); });
+    // The PLC holds the new text: neither refusal's cause stands any longer.
     refusedTexts_.erase(name);
+    refusedEdits_.erase(name);
+    lastKnown_[name] = Variant::str(decodeText(regs.data(), e.count));
     return;
   }
   std::int16_t number = 0;
@@ -188,6 +208,8 @@ void ModbusPlc::write(const String& name, const Variant& value) {
   else
     request(e, "writing",
             [&](Connection& c) { return modbus_write_register(c.ctx, e.address, static_cast<std::uint16_t>(number)); });
+  // As a read would give it back.
+  lastKnown_[name] = e.area == Area::Coil || e.type == Type::Bool ? Variant::boolean(number != 0) : Variant::i2(number);
 }
 
 void ModbusPlc::beginPass() {
@@ -206,6 +228,8 @@ LinkStatus ModbusPlc::status() const {
   s.retryInMs = connection_ ? 0 : backoff_.waitMs(clock_());
   s.lastPass = lastPass_;
   s.refusedTexts = refusedTexts_;
+  s.refusedEdits = refusedEdits_;
+  s.lastKnown = lastKnown_;
   s.unmapped = unmapped_;
   return s;
 }

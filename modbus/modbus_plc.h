@@ -46,6 +46,9 @@ class ModbusPlc : public PlcStore {
   // int16 and bool from anything that converts to a 16-bit integer (bool:
   // 0 off, else on); string from a text that fits, else nothing is written.
   void write(const String& name, const Variant& value) override;
+  // The same for a write of the user's own (an edit, a key), whose refusal
+  // is not the control's.
+  void writeEdit(const String& name, const Variant& value);
 
   // The reads since the last call become the last pass of the status.
   void beginPass();
@@ -75,7 +78,9 @@ class ModbusPlc : public PlcStore {
   std::string linkError_;  // why the link was closed last
   std::optional<double> roundTripMs_;
   std::vector<ReadValue> pass_, lastPass_;
-  std::map<String, std::string> refusedTexts_;
+  std::map<String, std::string> refusedTexts_, refusedEdits_;
+  std::map<String, Variant> lastKnown_;
+  bool editing_ = false;
   std::vector<String> unmapped_;
 };
 

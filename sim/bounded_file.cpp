@@ -6,9 +6,6 @@
 #include <fstream>
 
 #include "system/system.h"
-#ifdef KW_WINDOWS_TOOL
-#include "system/windows/devices.h"
-#endif
 
 namespace kw {
 
@@ -21,10 +18,8 @@ std::string sizeText(std::uint64_t bytes) {
 std::variant<std::string, FileRefusal> readBoundedFile(const std::string& path, std::uint64_t limit) {
   namespace fs = std::filesystem;
   std::error_code ec;
-#ifdef KW_WINDOWS_TOOL
-  // NUL, CON and the other device names look like missing files to std::filesystem.
-  if (win::isDevice(path)) return FileRefusal{"is not a regular file"};
-#endif
+  // NUL, CON and the other device names look like missing files to std::filesystem on Windows.
+  if (os::isDevice(path)) return FileRefusal{"is not a regular file"};
   const fs::path file = os::fsPath(path);
   const fs::file_status status = fs::status(file, ec);
   if (ec || !fs::exists(status)) {

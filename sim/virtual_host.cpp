@@ -8,40 +8,9 @@
 
 namespace kw {
 
-struct VirtualHost::TimerState {
-  std::int32_t interval;
-  bool enabled = false;
-  std::int64_t due = 0;
-  std::uint64_t order = 0;  // timers due at the same moment fire in creation order
-  std::function<void()> onTick;
-  VirtualHost* host;
-};
-
-class VirtualHost::Timer : public ITimer {
- public:
-  explicit Timer(std::shared_ptr<TimerState> s) : s_(std::move(s)) {}
-  ~Timer() override {
-    s_->enabled = false;
-    s_->onTick = nullptr;
-  }
-  void setEnabled(bool enabled) override {
-    if (enabled) s_->due = s_->host->nowMs_ + s_->interval;
-    s_->enabled = enabled;
-  }
-  bool enabled() const override { return s_->enabled; }
-  void setInterval(std::int32_t ms) override {
-    s_->interval = ms;
-    if (s_->enabled) s_->due = s_->host->nowMs_ + ms;
-  }
-  std::int32_t interval() const override { return s_->interval; }
-
- private:
-  std::shared_ptr<TimerState> s_;
-};
-
 VirtualHost::VirtualHost(std::string moduleFolder, String moduleBaseName)
     : folder_(std::move(moduleFolder)), baseName_(std::move(moduleBaseName)),
-      epoch_(makeDate(2024, 1, 1, 8, 0, 0)), profile_(*this) {
+      epoch_(makeDate(2024, 1, 1, 8, 0, 0)), timers_([this] { return nowMs_; }), profile_(*this) {
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }
 
@@ -62,13 +31,7 @@ void VirtualHost::processMessages() {
 void VirtualHost::messageBox(const String& text) { boxes_.push_back(text); }
 
 std::unique_ptr<ITimer> VirtualHost::createTimer(std::int32_t intervalMs, std::function<void()> onTick) {
-  auto s = std::make_shared<TimerState>();
-  s->interval = intervalMs;
-  s->onTick = std::move(onTick);
-  s->host = this;
-  s->order = timerSeq_++;
-  timers_.push_back(s);
-  return std::make_unique<Timer>(s);
+  return timers_.create(intervalMs, std::move(onTick));
 }
 
 double VirtualHost::now() { return epoch_ + static_cast<double>(nowMs_) / 86400000.0; }
@@ -76,28 +39,17 @@ double VirtualHost::now() { return epoch_ + static_cast<double>(nowMs_) / 864000
 void VirtualHost::setNow(double oleDate) {
   epoch_ = oleDate;
   nowMs_ = 0;
-  for (auto& t : timers_)
-    if (t->enabled) t->due = t->interval;
+  timers_.restart();
 }
 
 void VirtualHost::advance(std::int64_t milliseconds) {
   const std::int64_t target = nowMs_ + milliseconds;
-  for (;;) {
-    std::shared_ptr<TimerState> next;
-    for (auto& t : timers_) {
-      if (!t->enabled || !t->onTick || t->due > target) continue;
-      if (!next || t->due < next->due || (t->due == next->due && t->order < next->order)) next = t;
-    }
-    if (!next) break;
-    nowMs_ = std::max(nowMs_, next->due);
-    // A periodic timer is due again one interval later unless the handler restarts it.
-    next->due += std::max<std::int32_t>(next->interval, 1);
-    auto tick = next->onTick;
-    tick();
+  // The clock stops at each due time on the way, so that a handler sees the time of its tick.
+  for (std::optional<std::int64_t> due = timers_.nextDue(); due && *due <= target; due = timers_.nextDue()) {
+    nowMs_ = std::max(nowMs_, *due);
+    timers_.fireDue();
   }
   nowMs_ = target;
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->onTick; }),
-                timers_.end());
 }
 
 std::string VirtualHost::realPath(const String& name) const { return os::nativePath(name); }

@@ -12,6 +12,7 @@
 
 #include "outside/host_services.h"
 #include "support/private_profile.h"
+#include "system/timer_queue.h"
 
 namespace kw {
 
@@ -79,8 +80,6 @@ class VirtualHost : public IHostServices {
   std::string realPath(const String& name) const;
 
  private:
-  struct TimerState;
-  class Timer;
   bool fileFails(FileOp op, const std::string& path);
 
   std::string folder_;
@@ -88,8 +87,7 @@ class VirtualHost : public IHostServices {
   RegionalSettings regional_ = RegionalSettings::german();
   double epoch_;             // OLE date of virtual time 0
   std::int64_t nowMs_ = 0;   // virtual milliseconds since epoch_
-  std::vector<std::shared_ptr<TimerState>> timers_;
-  std::uint64_t timerSeq_ = 0;
+  TimerQueue timers_;
   std::deque<std::function<void()>> pending_;
   std::function<void()> hook_;
   std::int64_t messageCalls_ = 0;

@@ -257,6 +257,9 @@ std::int32_t PortablePrivateProfile::writeString(const String& section, const St
   const String sectionName = trimBlanks(section);
   const String keyName = trimBlanks(key);
   if (!readsBack(sectionName, keyName, value)) return 0;
+  // A copy that a killed write left behind goes with the next write.
+  const String temporary = file + u".tmp~";
+  if (files_.fileExists(temporary)) files_.removeFile(temporary);
 
   auto bytes = files_.readFile(file);
   // A file that is there but cannot be read must not be replaced by one
@@ -303,7 +306,6 @@ std::int32_t PortablePrivateProfile::writeString(const String& section, const St
 
   // The whole new file goes beside the old one first and then takes its
   // place in one step, so a failure never leaves a half-written file.
-  const String temporary = file + u".tmp~";
   if (!files_.writeFile(temporary, updated) || !files_.replaceFile(temporary, file)) {
     files_.removeFile(temporary);
     return 0;

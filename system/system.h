@@ -39,6 +39,10 @@ bool write(const std::string& path, const std::string& bytes);
 bool replace(const std::string& from, const std::string& to);
 bool remove(const std::string& path);
 bool exists(const std::string& path);
+// A device of the system rather than a file on a disk: NUL, CON, COM1 … in
+// any folder and \\.\ names on Windows; character and block devices, pipes
+// and sockets on POSIX. Reading one may never end.
+bool isDevice(const std::string& path);
 // The time of the file's last change in the file system's own units; 0 when unknown.
 std::int64_t changeTime(const std::string& path);
 
@@ -54,6 +58,14 @@ void clearError();
 std::string lastError();
 // The system's words for an errno value.
 std::string errorText(int errnoValue);
+
+// Why the host name cannot be resolved for a TCP connection to the port
+// (the system's words), or nothing when it can.
+std::optional<std::string> resolveFailure(const std::string& host, int port);
+// True when the host refuses a TCP connection to the port within timeoutMs.
+// Windows reports a refused connect to libmodbus as a time-out with errno 0
+// (its select looks only at writability); a connect of our own tells.
+bool connectionRefused(const std::string& host, int port, int timeoutMs);
 
 // Milliseconds of a clock that never steps back.
 std::int64_t monotonicMs();
@@ -75,6 +87,8 @@ class Program {
   // Never blocks; Ended once the program is gone (and reaped), Failed when
   // the system can no longer say.
   virtual State state() = 0;
+  // Waits at most milliseconds for the program to end (0: not at all).
+  virtual State wait(std::int32_t milliseconds) = 0;
 };
 // Starts program with the arguments, each one word; the program may carry
 // leading words of its own ("code -w"). No shell is involved. Null with the

@@ -119,22 +119,42 @@ std::wstring escaped(const std::wstring& value) {
   return out;
 }
 
-bool writeFile(const std::wstring& path, const void* data, std::size_t size) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
-  return CloseHandle(file) && ok && written == size;
+// The system's text for a Win32 error, without its closing full stop.
+std::wstring systemReason(DWORD error) {
+  wchar_t* buffer = nullptr;
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text;
+  if (buffer) {
+    text.assign(buffer, length);
+    LocalFree(buffer);
+  }
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.'))
+    text.pop_back();
+  return text.empty() ? L"system error " + std::to_wstring(error) : text;
 }
 
-// The whole window as it is on the screen.
-bool saveScreenshot(HWND window, const std::wstring& path) {
+// The reason when it fails, empty when the file is written whole.
+std::wstring writeFile(const std::wstring& path, const void* data, std::size_t size) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return systemReason(GetLastError());
+  DWORD written = 0;
+  std::wstring reason;
+  if (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr)) reason = systemReason(GetLastError());
+  else if (written != size) reason = L"only " + std::to_wstring(written) + L" of " + std::to_wstring(size) + L" bytes were written";
+  if (!CloseHandle(file) && reason.empty()) reason = systemReason(GetLastError());
+  return reason;
+}
+
+// The whole window as it is on the screen; the reason when it cannot be saved.
+std::wstring saveScreenshot(HWND window, const std::wstring& path) {
   RECT r;
   GetWindowRect(window, &r);
   HDC screen = GetDC(nullptr);
   std::vector<unsigned char> rgb = kwtest::capturePixels(screen, r.left, r.top, r.right - r.left, r.bottom - r.top);
   ReleaseDC(nullptr, screen);
-  if (rgb.empty()) return false;
+  if (rgb.empty()) return L"the screen could not be read";
   std::vector<unsigned char> png = kwtest::encodePng(r.right - r.left, r.bottom - r.top, rgb);
   return writeFile(path, png.data(), png.size());
 }
@@ -151,7 +171,11 @@ class TestHost {
   // The program's exit code.
   int run() {
     if (!makeWindow()) {
-      complain(L"the window could not be created: " + hresultText(HRESULT_FROM_WIN32(GetLastError())));
+      // Without a desktop (no display) the system refuses the window and gives no error of its own.
+      std::wstring why = windowError_ != 0 ? systemReason(windowError_)
+                                           : L"there is no desktop to show it on (no display: under Wine, no X server; "
+                                             L"run it under xvfb-run)";
+      complain(L"the window could not be created: " + why);
       return 1;
     }
     ini_ = controlIni();
@@ -324,24 +348,30 @@ class TestHost {
     panel_->refresh();
     update();
     UpdateWindow(window_);
-    if (!options_.screenshot.empty() && !saveScreenshot(window_, options_.screenshot))
-      toConsole(L"the screenshot could not be written to " + options_.screenshot);
+    if (!options_.screenshot.empty()) outputWritten(L"the screenshot", options_.screenshot, saveScreenshot(window_, options_.screenshot));
     if (container_.dispatch()) terminate();
     // The control gone too, so that the stand-ins' counts include what its
     // destruction does.
     container_.close();
-    if (!options_.values.empty() && !writeValues())
-      toConsole(L"the values could not be written to " + options_.values);
+    if (!options_.values.empty()) outputWritten(L"the values", options_.values, writeValues());
     DestroyWindow(window_);
   }
 
-  bool writeValues() {
+  // The window ran but an output is missing: exit code 3, unless 1 says more.
+  void outputWritten(const std::wstring& what, const std::wstring& path, const std::wstring& reason) {
+    if (reason.empty()) return;
+    toConsole(L"kw_testhost: " + what + L" could not be written to " + path + L": " + reason);
+    if (exitCode_ == 0) exitCode_ = 3;
+  }
+
+  std::wstring writeValues() {
     std::wstring out;
     auto line = [&](const std::wstring& name, const std::wstring& value) { out += name + L" = " + escaped(value) + L"\r\n"; };
     line(L"Title", title());
     line(L"Settings", ini_);
     line(L"Global object", panel_->globalProgId());
-    line(L"Simulated", panel_->simulated() ? L"true" : L"false");
+    // Which one it is shows only once the global object has been created.
+    line(L"Simulated", !panel_->haveGlobal() ? L"unknown" : panel_->simulated() ? L"true" : L"false");
     line(L"Machine number", text(ids::kMachineNumber));
     line(L"Machine name", text(ids::kMachineName));
     if (panel_->hasMachine()) {
@@ -367,14 +397,20 @@ class TestHost {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
-    if (!RegisterClassW(&wc)) return false;
+    if (!RegisterClassW(&wc)) {
+      windowError_ = GetLastError();
+      return false;
+    }
     const int bottom = kPanelTop + 95 + kPlcVariables * kRowHeight + 60 + 50;
     RECT r{0, 0, kClientWidth, bottom};
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     AdjustWindowRect(&r, style, FALSE);
     window_ = CreateWindowExW(WS_EX_CONTROLPARENT, ids::kWindowClass, title().c_str(), style, 0, 0, r.right - r.left,
                               r.bottom - r.top, nullptr, nullptr, instance, this);
-    if (!window_) return false;
+    if (!window_) {
+      windowError_ = GetLastError();
+      return false;
+    }
     font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 
     // The form.
@@ -485,6 +521,7 @@ class TestHost {
   bool exitRequested_ = false;
   bool closed_ = false;
   int exitCode_ = 0;
+  DWORD windowError_ = 0;
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "system/posix/posix_files.h"
+#include "system/system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace kw {
+namespace kw::os {
 
-std::string posixPath(const String& name) {
+std::string nativePath(const String& name) {
   std::string path = utf8(name);
   for (auto& c : path)
     if (c == '\\') c = '/';
@@ -30,23 +30,44 @@ bool writeAll(int fd, const std::string& bytes) {
   }
   return true;
 }
+
+// Opens a file on a disk only: a pipe or a device would block or answer
+// without end (O_NONBLOCK keeps the open itself from waiting for a peer). A
+// file without its owner's write bit is refused for writing as Windows
+// refuses a read-only one, even to root.
+int openFile(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int refusal = 0;
+  if (::fstat(fd, &st) != 0) refusal = errno;
+  else if (!S_ISREG(st.st_mode)) refusal = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  else if ((flags & O_ACCMODE) != O_RDONLY && !(st.st_mode & S_IWUSR)) refusal = EACCES;
+  if (refusal) {
+    ::close(fd);
+    errno = refusal;
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
-bool posixAppend(const std::string& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+bool append(const std::string& path, const std::string& bytes) {
+  int fd = openFile(path, O_WRONLY | O_CREAT | O_APPEND);
   if (fd < 0) return false;
   bool ok = writeAll(fd, bytes);
   return ::close(fd) == 0 && ok;
 }
 
-std::int64_t posixLength(const std::string& path) {
+std::int64_t length(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return static_cast<std::int64_t>(st.st_size);
 }
 
-std::optional<std::string> posixReadFrom(const std::string& path, std::int64_t offset) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> readFrom(const std::string& path, std::int64_t offset) {
+  int fd = openFile(path, O_RDONLY);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (offset < 0 || ::fstat(fd, &st) != 0 || ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
@@ -72,14 +93,15 @@ std::optional<std::string> posixReadFrom(const std::string& path, std::int64_t o
   return out;
 }
 
-std::optional<std::string> posixRead(const std::string& path) { return posixReadFrom(path, 0); }
+std::optional<std::string> read(const std::string& path) { return readFrom(path, 0); }
 
-bool posixWrite(const std::string& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+bool write(const std::string& path, const std::string& bytes) {
+  // Cut only once the file is known to be one that may be written.
+  int fd = openFile(path, O_WRONLY | O_CREAT);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes);
+  bool ok = ::ftruncate(fd, 0) == 0 && writeAll(fd, bytes);
   // The data must be on disk before a rename makes it the only copy.
-  ok = ::fsync(fd) == 0 && ok;
+  ok = ok && ::fsync(fd) == 0;
   return ::close(fd) == 0 && ok;
 }
 
@@ -114,7 +136,7 @@ bool takeOverOwnerAndMode(const std::string& path, const struct stat& old) {
 // A link into another file system: the new content is copied beside the
 // target, flushed, and renamed over it there.
 bool copyBesideAndRename(const std::string& from, const std::string& target, const struct stat* old) {
-  std::optional<std::string> bytes = posixRead(from);
+  std::optional<std::string> bytes = read(from);
   if (!bytes) return false;
   std::string temporary = target + ".XXXXXX";
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -133,20 +155,31 @@ bool copyBesideAndRename(const std::string& from, const std::string& target, con
 
 // The replaced file keeps its place and its attributes: a link stays a link
 // and its target gets the new content, and the new file takes over the old
-// one's mode and, where it may, its owner.
-bool posixReplace(const std::string& from, const std::string& to) {
+// one's mode and, where it may, its owner. A file without its owner's write
+// bit is not replaced (Windows refuses a read-only one), even by root.
+bool replace(const std::string& from, const std::string& to) {
   const std::string target = replacedFile(to);
   if (target.empty()) return false;
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (existed && !(old.st_mode & S_IWUSR)) {
+    errno = EACCES;
+    return false;
+  }
   if (existed && !takeOverOwnerAndMode(from, old)) return false;
   if (std::rename(from.c_str(), target.c_str()) == 0) return true;
   if (errno != EXDEV || target == to) return false;
   return copyBesideAndRename(from, target, existed ? &old : nullptr);
 }
 
-bool posixRemove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool isDevice(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
 
-bool posixExists(const std::string& path) { return posixLength(path) >= 0; }
+bool remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-}  // namespace kw
+bool exists(const std::string& path) { return length(path) >= 0; }
+
+}  // namespace kw::os

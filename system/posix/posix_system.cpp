@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include <ctime>
 #include <filesystem>
 
-#include "system/posix/posix_files.h"
 #include "system/system.h"
 
 namespace kw {
@@ -98,19 +98,6 @@ RegionalSettings systemRegionalSettings() {
 
 namespace os {
 
-std::string nativePath(const String& name) { return posixPath(name); }
-
-bool append(const std::string& path, const std::string& bytes) { return posixAppend(path, bytes); }
-std::int64_t length(const std::string& path) { return posixLength(path); }
-std::optional<std::string> read(const std::string& path) { return posixRead(path); }
-std::optional<std::string> readFrom(const std::string& path, std::int64_t offset) {
-  return posixReadFrom(path, offset);
-}
-bool write(const std::string& path, const std::string& bytes) { return posixWrite(path, bytes); }
-bool replace(const std::string& from, const std::string& to) { return posixReplace(from, to); }
-bool remove(const std::string& path) { return posixRemove(path); }
-bool exists(const std::string& path) { return posixExists(path); }
-
 std::int64_t changeTime(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
@@ -185,6 +172,15 @@ class PosixProgram : public Program {
     pid_ = -1;
     return done_;
   }
+  State wait(std::int32_t milliseconds) override {
+    const std::int64_t until = monotonicMs() + std::max<std::int32_t>(milliseconds, 0);
+    for (;;) {
+      State now = state();
+      std::int64_t left = until - monotonicMs();
+      if (now != State::Running || left <= 0) return now;
+      sleepMs(std::min<std::int64_t>(left, 10));
+    }
+  }
 
  private:
   pid_t pid_;
@@ -210,7 +206,7 @@ std::unique_ptr<Program> start(const String& program, const std::vector<String>&
   }
   // A file name that begins with a dash would be taken for an option.
   for (const auto& a : arguments) {
-    std::string word = posixPath(a);
+    std::string word = nativePath(a);
     if (!word.empty() && word[0] == '-') word.insert(0, "./");
     words.push_back(std::move(word));
   }

@@ -1,10 +1,9 @@
-#include "system/windows/devices.h"
-
 #include <windows.h>
 
+#include "system/system.h"
 #include "system/windows/wide.h"
 
-namespace kw::win {
+namespace kw::os {
 
 namespace {
 
@@ -22,9 +21,9 @@ bool reservedName(const std::string& path) {
 
 }  // namespace
 
-bool isDevice(const std::string& utf8Path) {
-  if (reservedName(utf8Path) || utf8Path.rfind("\\\\.\\", 0) == 0) return true;
-  HANDLE h = CreateFileW(wideFromUtf8(utf8Path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+bool isDevice(const std::string& path) {
+  if (reservedName(path) || path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0) return true;
+  HANDLE h = CreateFileW(win::wideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   bool device = GetFileType(h) != FILE_TYPE_DISK;
@@ -32,4 +31,4 @@ bool isDevice(const std::string& utf8Path) {
   return device;
 }
 
-}  // namespace kw::win
+}  // namespace kw::os

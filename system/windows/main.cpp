@@ -1,13 +1,12 @@
-// kw_ocr.exe: the command line as UTF-16, made UTF-8 once for the core; the
-// console shows the UTF-8 the program writes.
+// kw_ocr.exe: the command line as UTF-16, made UTF-8 once for the program;
+// the console shows the UTF-8 the program writes.
 #include <windows.h>
 
-#include <exception>
-#include <iostream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
+#include "system/program.h"
 #include "system/windows/wide.h"
 
 namespace {
@@ -26,13 +25,5 @@ int wmain(int argc, wchar_t** argv) {
   else gSavedOutputPage = 0;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(kw::win::utf8FromWide(argv[i]));
-  int code;
-  try {
-    code = kw::cli::runCommandLine(args, std::cout, std::cerr);
-  } catch (const std::exception& e) {
-    std::cerr << "kw_ocr: " << e.what() << '\n';
-    code = kw::cli::kBadArguments;
-  }
-  std::cout.flush();
-  return code;
+  return kw::programMain(args);
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "system/system.h"
-#include "win32/host/file_handle.h"
+#include "system/windows/file_handle.h"
 #include "system/windows/wide.h"
 
 namespace kw::os {
@@ -22,6 +22,20 @@ using win::writeAll;
 
 std::wstring wide(const std::string& path) { return win::wideFromUtf8(path); }
 
+// Windows answers a name part longer than its file systems allow with "not
+// found" under Wine and with "invalid name" elsewhere; it is said as what it is.
+bool nameTooLong(const std::wstring& path) {
+  std::size_t part = 0;
+  for (wchar_t c : path) {
+    part = c == L'\\' || c == L'/' ? 0 : part + 1;
+    if (part > 255) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return true;
+    }
+  }
+  return false;
+}
+
 // Names found to be files on a disk. A name does not turn into a device, and
 // under Wine GetFileType costs about half as much as the open and close.
 // Per thread, so that no lock is needed; a few names are all a program uses.
@@ -32,19 +46,47 @@ bool knownDiskName(const std::string& path) {
 }
 
 // Only a file on a disk: a device (NUL, CON) or a pipe would answer reads
-// that never end or block.
+// that never end or block. A read-only file is not opened for writing:
+// Windows refuses it, Wine lets root write it.
 HANDLE openDiskFile(const std::string& path, DWORD access, DWORD disposition) {
-  HANDLE h = CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  const std::wstring name = wide(path);
+  if (nameTooLong(name)) return INVALID_HANDLE_VALUE;
+  HANDLE h = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE || knownDiskName(path)) return h;
-  if (GetFileType(h) != FILE_TYPE_DISK) {
+  if (h == INVALID_HANDLE_VALUE) return h;
+  const bool known = knownDiskName(path);
+  DWORD refusal = 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!known && GetFileType(h) != FILE_TYPE_DISK) refusal = ERROR_INVALID_FUNCTION;
+  else if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) && GetFileInformationByHandle(h, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+    refusal = ERROR_ACCESS_DENIED;
+  if (refusal) {
     CloseHandle(h);
-    SetLastError(ERROR_INVALID_FUNCTION);
+    SetLastError(refusal);
     return INVALID_HANDLE_VALUE;
   }
-  if (diskNames.size() >= 16) diskNames.erase(diskNames.begin());
-  diskNames.push_back(path);
+  if (!known) {
+    if (diskNames.size() >= 16) diskNames.erase(diskNames.begin());
+    diskNames.push_back(path);
+  }
   return h;
+}
+
+// The file a name stands for: a symbolic link's final target, else the
+// name itself; empty for a link that leads nowhere.
+std::wstring replacedFile(const std::wstring& name) {
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return name;
+  Handle target(CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!target.valid()) return {};
+  std::wstring final(32768, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(target.get(), final.data(), static_cast<DWORD>(final.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= final.size()) return {};
+  final.resize(n);
+  return final;
 }
 
 // The length that the last append of this thread left, taken from its own
@@ -80,8 +122,9 @@ std::int64_t length(const std::string& path) {
     lastAppend.length = -1;
     if (lastAppend.path == path) return appended;
   }
+  const std::wstring name = wide(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (nameTooLong(name) || !GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return -1;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
   // A device name answers the attribute query like a file.
   if (!knownDiskName(path)) {
@@ -95,13 +138,17 @@ std::optional<std::string> read(const std::string& path) { return readFrom(path,
 
 std::optional<std::string> readFrom(const std::string& path, std::int64_t offset) {
   Handle file(openDiskFile(path, GENERIC_READ, OPEN_EXISTING));
-  if (!file.valid()) return std::nullopt;
+  if (!file.valid() || offset < 0) return std::nullopt;
   if (offset > 0) {
     LARGE_INTEGER to;
     to.QuadPart = offset;
     if (!SetFilePointerEx(file.get(), to, nullptr, FILE_BEGIN)) return std::nullopt;
   }
   std::string bytes;
+  LARGE_INTEGER size;
+  // Room for a line more: a caller that puts one in front needs no second buffer.
+  if (GetFileSizeEx(file.get(), &size) && size.QuadPart > offset)
+    bytes.reserve(static_cast<std::size_t>(size.QuadPart - std::max<std::int64_t>(offset, 0)) + 256);
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
@@ -113,16 +160,32 @@ std::optional<std::string> readFrom(const std::string& path, std::int64_t offset
 }
 
 bool write(const std::string& path, const std::string& bytes) {
-  Handle file(openDiskFile(path, GENERIC_WRITE, CREATE_ALWAYS));
+  // Cut only once the file is known to be one that may be written.
+  Handle file(openDiskFile(path, GENERIC_WRITE, OPEN_ALWAYS));
   // The data must be on disk before a rename makes it the only copy.
-  return file.valid() && writeAll(file.get(), bytes) && FlushFileBuffers(file.get());
+  return file.valid() && SetEndOfFile(file.get()) && writeAll(file.get(), bytes) && FlushFileBuffers(file.get());
 }
 
+// A link stays a link and its target gets the new content. A read-only file
+// is not replaced: Windows refuses it, Wine would drop the attribute.
 bool replace(const std::string& from, const std::string& to) {
-  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const std::wstring source = wide(from), name = wide(to);
+  if (nameTooLong(source) || nameTooLong(name)) return false;
+  const std::wstring target = replacedFile(name);
+  if (target.empty()) return false;
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return MoveFileExW(source.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH | MOVEFILE_COPY_ALLOWED) != 0;
 }
 
-bool remove(const std::string& path) { return DeleteFileW(wide(path).c_str()) != 0; }
+bool remove(const std::string& path) {
+  const std::wstring name = wide(path);
+  return !nameTooLong(name) && DeleteFileW(name.c_str()) != 0;
+}
 
 bool exists(const std::string& path) { return length(path) >= 0; }
 
@@ -133,6 +196,7 @@ std::int64_t changeTime(const std::string& path) {
 }
 
 std::string folderProblem(const std::string& folder) {
+  if (nameTooLong(wide(folder))) return win::systemMessage(ERROR_FILENAME_EXCED_RANGE);
   DWORD attributes = GetFileAttributesW(wide(folder).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return win::systemMessage(GetLastError());
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "not a folder";
@@ -242,8 +306,9 @@ class Win32Program final : public Program {
     CloseHandle(info_.hProcess);
     CloseHandle(info_.hThread);
   }
-  State state() override {
-    switch (WaitForSingleObject(info_.hProcess, 0)) {
+  State state() override { return wait(0); }
+  State wait(std::int32_t milliseconds) override {
+    switch (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(std::max<std::int32_t>(milliseconds, 0)))) {
       case WAIT_OBJECT_0: return State::Ended;
       case WAIT_TIMEOUT: return State::Running;
       default: return State::Failed;

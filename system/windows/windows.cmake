@@ -1,18 +1,14 @@
 # kw_ocr.exe: the system services on Win32, libmodbus as a DLL built from
 # Debian's source package (tools/libmodbus-mingw.sh), CLI11 from Debian's headers.
+include(${CMAKE_CURRENT_LIST_DIR}/layer.cmake)
+# The console terminal is the program's alone.
 add_library(kw_system STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/win_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win_terminal.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/console_cells.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/wide.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/devices.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/winsock_probe.cpp)
-target_link_libraries(kw_system PUBLIC kw_core ws2_32)
+  ${CMAKE_CURRENT_LIST_DIR}/console_cells.cpp)
+target_link_libraries(kw_system PUBLIC kw_os kw_core)
 target_compile_definitions(kw_system PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_include_directories(kw_system PUBLIC ${PROJECT_SOURCE_DIR})
 add_link_options(-static)
-# The few places of the shared sources that differ for kw_ocr.exe (not for the control's build).
-add_compile_definitions(KW_WINDOWS_TOOL)
 
 # Built once per triple beside the build folders, so that a fresh build folder does not build it again.
 set(KW_LIBMODBUS_DIR "${CMAKE_BINARY_DIR}/../libmodbus-${KW_MINGW_TRIPLE}" CACHE PATH "libmodbus for this triple")

@@ -23,7 +23,7 @@ TEST(LevelButton, ThreeClicksFromZeroShowOneTwoZeroAndStoreEach) {
     EXPECT_EQ(decimal(iniLevel(w)), expected);
   }
   // The file that Init reads, beside the library, section General.
-  auto ini = posixRead(w.folder.path() + "/KW_OCR.ini");
+  auto ini = os::read(w.folder.path() + "/KW_OCR.ini");
   ASSERT_TRUE(ini.has_value());
   EXPECT_NE(ini->find("[General]"), std::string::npos) << *ini;
   EXPECT_NE(ini->find("LogfileLevel=0"), std::string::npos) << *ini;

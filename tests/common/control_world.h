@@ -8,7 +8,7 @@
 
 #include "common/temp_folder.h"
 #include "control/ocr.h"
-#include "system/posix/posix_files.h"
+#include "system/system.h"
 #include "sim/sim_world.h"
 #include "sim/virtual_host.h"
 
@@ -40,9 +40,9 @@ struct ControlWorld {
   }
   // Writes the INI file beside the library with the given lines of section General.
   void ini(const std::string& generalLines) {
-    posixWrite(folder.path() + "/KW_OCR.ini", "[General]\r\n" + generalLines);
+    os::write(folder.path() + "/KW_OCR.ini", "[General]\r\n" + generalLines);
   }
-  std::optional<std::string> log() { return control ? posixRead(host.realPath(control->Daten.LogDatei)) : std::nullopt; }
+  std::optional<std::string> log() { return control ? os::read(host.realPath(control->Daten.LogDatei)) : std::nullopt; }
   // The names of the calls on the simulated components, oldest first.
   std::vector<std::string> history() const {
     std::vector<std::string> out;

@@ -125,6 +125,43 @@ TEST(ControlTeardown, AtDesignTimeReachesNothingOutside) {
   EXPECT_EQ(w.history(), (std::vector<std::string>{"create-global", "WriteValue", "release-selector"}));
 }
 
+// A control that has run gives the PLC its 0 and takes its variables off the
+// server even when its container has gone back to design time: otherwise the
+// PLC keeps the last state with no control behind it.
+TEST(ControlTeardown, AfterARunBackAtDesignTimeStillWritesZeroAndRemoves) {
+  struct Case {
+    const char* name;
+    bool connects;
+    std::int16_t stateBefore;
+    bool byTerminate;
+  };
+  for (const Case& tc : {Case{"connected, Terminate", true, 3, true}, Case{"connected, destroyed", true, 3, false},
+                         Case{"never connected, Terminate", false, 1, true},
+                         Case{"never connected, destroyed", false, 1, false}}) {
+    SCOPED_TRACE(tc.name);
+    ControlWorld w;
+    w.world.plant().stationStatus = 1;
+    w.world.plant().server.set(u"M1_OCR_1\\OcrCodeTemplate", Variant::array({Variant::str(u"A"), Variant::str(u"B")}));
+    if (!tc.connects) w.world.fail(SimOp::CreateServer);
+    OCR& c = w.init();
+    w.tick(3);
+    const String state = c.Daten.ZustandVariable;
+    ASSERT_EQ(w.world.plant().plc.get(state).toI2(), tc.stateBefore);
+    c.AmbientUserMode = false;
+    w.world.calls().log().clearHistory();
+    if (tc.byTerminate) {
+      bool v = true;
+      c.Terminate(v);
+    } else {
+      w.control.reset();
+    }
+    EXPECT_EQ(w.world.plant().plc.get(state).toI2(), 0);
+    EXPECT_EQ(w.world.callCount(SimOp::RemoveVariable), tc.connects ? 1 : 0);
+    EXPECT_TRUE(w.world.server().registeredVariables().empty());
+    EXPECT_TRUE(w.world.errors().reports().empty());
+  }
+}
+
 TEST(ControlTeardown, FailingRemovalsAreSkippedSilently) {
   ControlWorld w;
   OCR& c = w.create();

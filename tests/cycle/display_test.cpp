@@ -152,5 +152,63 @@ TEST(LanguageChange, FailingTitleLookupIsReportedAndTheLinesAreStillRendered) {
   EXPECT_EQ(reports(w), std::vector<std::string>{"-2147467259@OCR.HmiLanguage_LanguageChange"});
 }
 
+// A kit control behind a label, failing the calls it is told to.
+class FailingBinding : public LabelBinding {
+ public:
+  String TextOff() override {
+    if (failGet) throw ComError(-2147467259, u"get", u"Kit");
+    return text;
+  }
+  void setTextOff(const String& t) override {
+    if (failPut) throw ComError(-2147467259, u"put", u"Kit");
+    text = t;
+  }
+  void setHeaderText(const String& t) override {
+    if (failHeader) throw ComError(-2147467259, u"header", u"Kit");
+    header = t;
+  }
+  bool failGet = false, failPut = false, failHeader = false;
+  String text, header;
+};
+
+TEST(Display, BoundLabelsAreReadAndWrittenThroughTheKitAndAFailingCallIsReportedAndSkipped) {
+  ControlWorld w;
+  w.world.fail(SimOp::CreateServer);
+  OCR& c = w.init();
+  w.tick(2);  // the first attempt has failed: both lines have a text
+  FailingBinding komm, fehler;
+  c.surface.KommText.bind(&komm);
+  c.surface.FehlerText.bind(&fehler);
+  // The kit's own text is what the display compares with.
+  komm.text = u"from the kit";
+  komm.failPut = true;
+  const std::size_t before = reports(w).size();
+  w.tick();
+  EXPECT_EQ(komm.text, u"from the kit");
+  EXPECT_EQ(fehler.text, u"08:00:02 #4: Keine Verbindung zum Variablenserver");
+  ASSERT_EQ(reports(w).size(), before + 1);
+  EXPECT_EQ(reports(w).back(), "-2147467259@OCR.Timer_Timer.Anzeigen");
+
+  komm.failPut = false;
+  fehler.failGet = true;
+  fehler.text = u"kept";
+  w.tick();
+  EXPECT_EQ(komm.text, c.Daten.KommZeile.AnzeigeText);
+  EXPECT_EQ(c.surface.KommText.shownTextOff(), c.Daten.KommZeile.AnzeigeText);
+  EXPECT_EQ(fehler.text, u"kept");
+  EXPECT_EQ(reports(w).size(), before + 2);
+
+  FailingBinding header;
+  header.failHeader = true;
+  c.surface.Ueberschrift.bind(&header);
+  w.world.setLanguage(2);
+  EXPECT_EQ(c.surface.Ueberschrift.headerText(), u"M1_OCR_1 - OCR-Station");
+  EXPECT_EQ(reports(w).back(), "-2147467259@OCR.HmiLanguage_LanguageChange");
+  header.failHeader = false;
+  w.world.setLanguage(1);
+  EXPECT_EQ(header.header, u"M1_OCR_1 - OCR-Station");
+  for (Label* l : {&c.surface.KommText, &c.surface.FehlerText, &c.surface.Ueberschrift}) l->bind(nullptr);
+}
+
 }  // namespace
 }  // namespace kw::testing

@@ -199,6 +199,28 @@ TEST(StepMachine, PassWhileBeendenIsSetRunsToItsEndWithoutRestartingTheTimer) {
   EXPECT_EQ(plcState(w), 0);
 }
 
+// A Terminate while the display processes messages after the start wait:
+// the pass ends without its second dispatch, so the control does not
+// connect after its teardown and hold the connection until it is destroyed.
+TEST(StepMachine, TerminateInTheDisplayAfterTheStartWaitEndsThePassWithoutConnecting) {
+  ControlWorld w;
+  withTemplate(w);
+  OCR& c = w.init();
+  w.tick();
+  bool value = true;
+  w.host.onMessages([&c, &value] { c.Terminate(value); });
+  w.tick();
+  EXPECT_EQ(c.Daten.Beenden, kTrue);
+  EXPECT_EQ(c.Daten.Schritt, 20);
+  EXPECT_EQ(w.world.callCount(SimOp::CreateServer), 0);
+  EXPECT_EQ(c.Daten.Verbunden, kFalse);
+  for (ServerObject kind : {ServerObject::Server, ServerObject::Station, ServerObject::DataAccess})
+    EXPECT_EQ(w.world.server().liveObjects(kind), 0) << serverObjectName(kind);
+  EXPECT_EQ(plcState(w), 0);
+  EXPECT_FALSE(c.Timer->enabled());
+  EXPECT_EQ(reports(w), std::vector<std::string>{});
+}
+
 TEST(StepMachine, NextTickComesOneIntervalAfterTheEndOfADirectPass) {
   ControlWorld w;
   OCR& c = w.init();

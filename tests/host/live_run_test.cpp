@@ -8,14 +8,16 @@
 
 #include <csignal>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "host/scenario_runner.h"
 #include "system/terminal.h"
-#include "system/posix/posix_files.h"
+#include "system/system.h"
 #include "tests/common/temp_folder.h"
 
 namespace kw::live {
@@ -28,7 +30,7 @@ class LiveRun : public ::testing::Test {
 
   std::string path(const std::string& name) const { return folder_.path() + "/" + name; }
   void file(const std::string& name, const std::string& text) { std::ofstream(path(name), std::ios::binary) << text; }
-  std::string read(const std::string& name) const { return posixRead(path(name)).value_or("(missing)"); }
+  std::string read(const std::string& name) const { return os::read(path(name)).value_or("(missing)"); }
 
   int run(Options o) {
     out_.str("");
@@ -52,17 +54,35 @@ TEST_F(LiveRun, ReadsAndWritesTheIniFileExactlyAsNamedWhateverTheCaseOfItsExtens
   ASSERT_EQ(run(o), 0) << err_.str();
   EXPECT_TRUE(has(out_.str(), "settings " + path("UP.INI"))) << out_.str();
   EXPECT_TRUE(has(read("UP.INI"), "LogfileLevel=0")) << read("UP.INI");
-  EXPECT_FALSE(posixExists(path("UP.ini")));
-  EXPECT_FALSE(posixExists(path("KW_OCR.ini")));
+  EXPECT_FALSE(os::exists(path("UP.ini")));
+  EXPECT_FALSE(os::exists(path("KW_OCR.ini")));
   EXPECT_TRUE(has(out_.str(), "last INI write: ok"));
   // The log lies in the folder the run was started in.
-  EXPECT_TRUE(posixExists(path("OCR-M1_1.log")));
+  EXPECT_TRUE(os::exists(path("OCR-M1_1.log")));
 
   // The INI file is replaced through a copy beside it: a folder in the copy's place makes the write fail.
   std::filesystem::create_directory(path("UP.INI.tmp~"));
   ASSERT_EQ(run(o), 0) << err_.str();
   EXPECT_TRUE(has(out_.str(), "last INI write: FAILED (Is a directory)")) << out_.str();
   EXPECT_TRUE(has(read("UP.INI"), "LogfileLevel=0")) << read("UP.INI");
+}
+
+TEST_F(LiveRun, AReadOnlyIniFileStaysAsItWasAndTheHealthLineSaysWhy) {
+  namespace fs = std::filesystem;
+  const std::string ini = "[General]\r\nLogfileLevel=2\r\nTimerTestConnection=2\r\n";
+  file("KW_OCR.ini", ini);
+  // Read-only is the owner's missing write bit, which root too must respect.
+  fs::permissions(path("KW_OCR.ini"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  Options o;
+  o.ini = "KW_OCR.ini";
+  o.input = {{0, "l"}};
+  ASSERT_EQ(run(o), 0) << err_.str();
+  EXPECT_TRUE(has(out_.str(), "last INI write: FAILED (" + std::string(std::strerror(EACCES)) + ")")) << out_.str();
+  EXPECT_EQ(read("KW_OCR.ini"), ini);
+  EXPECT_EQ(fs::status(path("KW_OCR.ini")).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_FALSE(os::exists(path("KW_OCR.ini.tmp~")));
+  fs::permissions(path("KW_OCR.ini"), fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(LiveRun, RefusesAnIniFileThatIsNotOneInOneLine) {
@@ -106,7 +126,7 @@ TEST_F(LiveRun, ALogThatCannotBeWrittenIsWarnedAboutAndShownWithItsReason) {
   ASSERT_EQ(run(Options{}), 0);
   EXPECT_EQ(err_.str(), "");
   EXPECT_TRUE(has(out_.str(), "log " + path("logs/OCR-M1_1.log"))) << out_.str();
-  EXPECT_TRUE(posixExists(path("logs/OCR-M1_1.log")));
+  EXPECT_TRUE(os::exists(path("logs/OCR-M1_1.log")));
 
   for (const Case& c : {Case{path("missing"), "No such file or directory"}, Case{path("a-file"), "not a folder"}}) {
     file("KW_OCR.ini", "[General]\r\nLogfilePath=" + c.logFolder + "\r\n");
@@ -169,6 +189,42 @@ TEST_F(LiveRun, SigtermAndSighupEndWith128AndTheSignal) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << signal;
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  }
+}
+
+// Without a terminal a stop signal ends the control as quitting does: the
+// record says `terminate` and expects the PLC at 0, as the PLC saw it, and
+// replays to that end. The signal comes once the connection stands.
+TEST_F(LiveRun, ARecordStoppedBySignalEndsWithTheTeardown) {
+  file("KW_OCR.ini", "[General]\r\nLogfileLevel=1\r\nTimerTestConnection=2\r\n");
+  for (int signal : {SIGTERM, SIGHUP}) {
+    std::filesystem::remove(path("OCR-M1_1.log"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Options o;
+      o.ticks = 30;
+      o.record = "stopped.scn";
+      _exit(run(o));
+    }
+    // The connection's line in the log, awaited for at most 20 s.
+    bool connected = false;
+    for (int i = 0; i < 2000 && !connected; ++i) {
+      connected = has(read("OCR-M1_1.log"), "Datenaustausch");
+      if (!connected) ::usleep(10000);
+    }
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(connected) << read("OCR-M1_1.log");
+    ASSERT_TRUE(WIFEXITED(status)) << signal;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    const std::string record = read("stopped.scn");
+    EXPECT_TRUE(has(record, "\nterminate\n")) << record;
+    EXPECT_TRUE(has(record, "\nexpect plc \"Ch-1.M1_T_OCR<.mM1_ocr_zustand1>\" i2:0\n")) << record;
+    std::ostringstream out, err;
+    EXPECT_EQ(scenario::runScenarioFile(path("stopped.scn"), scenario::ScenarioOptions{}, out, err), 0)
+        << err.str() << "\n" << record;
   }
 }
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "system/posix/posix_files.h"
+#include "system/system.h"
 #include "tests/common/temp_folder.h"
 
 namespace kw {
@@ -182,7 +182,7 @@ TEST_F(LoopHostTest, ARedirectedNameAndItsCopiesAreTheOtherFile) {
   EXPECT_EQ(host.privateProfile().getInt(u"General", u"TimerNewConnection", -1, ini), 7u);
   // A write goes through a copy beside the file and replaces it.
   EXPECT_NE(host.privateProfile().writeString(u"General", u"LogfileLevel", u"2", ini), 0);
-  EXPECT_NE(posixRead(folder + "/UP.INI").value_or("").find("LogfileLevel=2"), std::string::npos);
+  EXPECT_NE(os::read(folder + "/UP.INI").value_or("").find("LogfileLevel=2"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(folder + "/KW_OCR.ini"));
   EXPECT_FALSE(std::filesystem::exists(folder + "/KW_OCR.ini.tmp~"));
   EXPECT_FALSE(std::filesystem::exists(folder + "/UP.INI.tmp~"));
@@ -207,14 +207,14 @@ TEST_F(LoopHostTest, ARewrittenFileKeepsItsLinkAndItsMode) {
 
   EXPECT_NE(host.privateProfile().writeString(u"General", u"LogfileLevel", u"2", host.moduleFolder() + u"\\KW_OCR.ini"), 0);
   EXPECT_TRUE(fs::is_symlink(folder + "/link.ini"));
-  EXPECT_NE(posixRead(target).value_or("").find("LogfileLevel=2"), std::string::npos);
+  EXPECT_NE(os::read(target).value_or("").find("LogfileLevel=2"), std::string::npos);
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_FALSE(fs::exists(folder + "/link.ini.tmp~"));
 
   // A link that leads nowhere is not replaced by a file.
   fs::create_symlink("real/missing.ini", folder + "/dangling.ini");
-  EXPECT_TRUE(posixWrite(folder + "/new.tmp", "x"));
-  EXPECT_FALSE(posixReplace(folder + "/new.tmp", folder + "/dangling.ini"));
+  EXPECT_TRUE(os::write(folder + "/new.tmp", "x"));
+  EXPECT_FALSE(os::replace(folder + "/new.tmp", folder + "/dangling.ini"));
   EXPECT_TRUE(fs::is_symlink(folder + "/dangling.ini"));
 
   struct stat here {}, shm {};
@@ -228,7 +228,7 @@ TEST_F(LoopHostTest, ARewrittenFileKeepsItsLinkAndItsMode) {
     EXPECT_TRUE(host.writeFile(host.moduleFolder() + u"\\OCR-M1_1.log.tmp", "new\r\n"));
     EXPECT_TRUE(host.replaceFile(host.moduleFolder() + u"\\OCR-M1_1.log.tmp", host.moduleFolder() + u"\\OCR-M1_1.log"));
     EXPECT_TRUE(fs::is_symlink(folder + "/OCR-M1_1.log"));
-    EXPECT_EQ(posixRead(far).value_or(""), "new\r\n");
+    EXPECT_EQ(os::read(far).value_or(""), "new\r\n");
     EXPECT_EQ(fs::status(far).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_FALSE(fs::exists(folder + "/OCR-M1_1.log.tmp"));

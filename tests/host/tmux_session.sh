@@ -91,7 +91,10 @@ wait_for "send flag      false"
 
 # F5, Home and Delete are no digits: the station stays ready.
 t send-keys -t kw F5 Home DC End
-sleep 0.5
+# Keys are taken in order: once the help after them is up, they were read.
+t send-keys -t kw '?'
+wait_for "any key closes this help"
+t send-keys -t kw ' '
 wait_for "status 1 (ready)"
 
 t send-keys -t kw C-z

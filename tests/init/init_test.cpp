@@ -81,7 +81,7 @@ TEST(Init, LogfilePathFromTheIniFile) {
   OCR& c = w.init(7, u"Pack");
   EXPECT_EQ(c.Daten.LogfilePath, u16(folder));
   EXPECT_EQ(c.Daten.LogDatei, u16(folder) + u"\\OCR-Pack_7.log");
-  EXPECT_TRUE(posixExists(folder + "/OCR-Pack_7.log"));
+  EXPECT_TRUE(os::exists(folder + "/OCR-Pack_7.log"));
 }
 
 struct NameCase {

@@ -178,10 +178,10 @@ TEST_F(ReductionCrash, ReductionTouchesTheLog) {
 
 TEST_F(ReductionCrash, KilledBeforeEveryFileStepTheNewestLinesSurvive) { killBeforeEveryFileStep(); }
 
-// An old log three times its limit is reduced in one step; killed at any
-// point of it, the log is still there, and the next line brings it under the limit.
+// An old log more than 1 MiB over its limit is reduced in one step; killed at
+// any point of it, the log is still there, and the next line brings it under the limit.
 TEST_F(ReductionCrash, KilledBeforeEveryStepOfAOneStepReductionTheNewestLinesSurvive) {
-  while (content.size() < 3 * 1024) content += "K; 01:01:2024; 08:00:00; an older line of the old log\r\n";
+  while (content.size() < 2 * 1024 + (1u << 20)) content += "K; 01:01:2024; 08:00:00; an older line of the old log\r\n";
   content += "K; 01:01:2024; 08:00:00; the last line of the old log\r\n";
   killBeforeEveryFileStep();
 }

@@ -1,9 +1,11 @@
 // The log writer: line format, level filter, the button's red, the size
 // limit and its reduction, and that nothing of it ever fails its caller.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -155,7 +157,7 @@ TEST(SchreibeLog, TheFirstLineOverTheLimitReducesTheFile) {
   ASSERT_EQ(reduced.compare(0, kMarker.size(), kMarker), 0);
   EXPECT_EQ(reduced.substr(kMarker.size(), 100), lineOf(103, 100));
   EXPECT_EQ(reduced, kMarker + original.substr(10300) + atLimit + over);
-  EXPECT_FALSE(posixExists(w.tmpPath()));
+  EXPECT_FALSE(os::exists(w.tmpPath()));
   EXPECT_TRUE(w.errors.reports.empty());
 }
 
@@ -164,10 +166,23 @@ std::string lines16(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) {
     char line[17];
-    std::snprintf(line, sizeof line, "L%04d.........\r\n", i);
+    std::snprintf(line, sizeof line, "L%04d.........\r\n", i % 10000);
     s += line;
   }
   return s;
+}
+
+// A kill between the reduction's copy and its rename leaves the copy behind.
+TEST(SchreibeLog, TheCopyOfAKilledReductionGoesWithTheNextLineAndOnlyThisLogsCopy) {
+  MessageWorld w;
+  w.setLog("K; 03:02:2021; 14:03:20; before\r\n");
+  ASSERT_TRUE(os::write(w.tmpPath(), "half a reduced log"));
+  const std::string other = w.folder.path() + "/OCR-M2_1.log.tmp";
+  ASSERT_TRUE(os::write(other, "another control's copy"));
+  SchreibeLog(u"next", u"K", 0, w.daten);
+  EXPECT_FALSE(os::exists(w.tmpPath()));
+  EXPECT_TRUE(os::exists(other));
+  EXPECT_EQ(w.log(), "K; 03:02:2021; 14:03:20; before\r\nK; 03:02:2021; 14:03:22; next\r\n");
 }
 
 TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
@@ -200,10 +215,8 @@ TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
       {1, a100 + "a\nlf\r\nkeep\r\n", "lf\r\nkeep\r\n", "the first line end counts, an LF before a CR"},
       {1, a100 + "a\r\nx\n", "x\n", "a last line that ends in its own LF keeps it"},
       {1, a100 + "\n" + a100, "", "no LF after P in an LF log: the marker line alone"},
-      // Up to twice the limit the cut stays a tenth of the limit in; beyond,
-      // it starts at length - 922 (nine tenths of 1024, rounded).
-      {1, lines16(128), lines16(128).substr(112), "2048 bytes, P = 102: the CR at byte 111 ends the cut"},
-      {1, lines16(129), lines16(129).substr(1152), "2064 bytes, P = 1142: the CR at byte 1151 ends the cut"},
+      // Far over the limit, but within 1 MiB of it, the cut stays a tenth of the limit in.
+      {1, lines16(129), lines16(129).substr(112), "2064 bytes, twice the limit: still P = 102"},
   };
   for (const auto& c : cases) {
     MessageWorld w;
@@ -211,13 +224,40 @@ TEST(KuerzeLogDatei, CutPositionAndWhatIsKept) {
     w.setLog(c.log);
     KuerzeLogDatei(w.daten, w.daten.LogDatei);
     EXPECT_EQ(w.log(), kMarker + c.kept) << c.why;
-    EXPECT_FALSE(posixExists(w.tmpPath())) << c.why;
+    EXPECT_FALSE(os::exists(w.tmpPath())) << c.why;
     EXPECT_TRUE(w.errors.reports.empty()) << c.why;
+  }
+}
+
+// Up to the limit + 1 MiB the cut is a tenth of the limit in; beyond, it
+// starts at length - 922 (nine tenths of 1024, rounded), so that a huge log
+// is not read and rewritten once for every line that follows.
+TEST(KuerzeLogDatei, OnlyALogMoreThanOneMebibyteOverItsLimitIsCutInOneStep) {
+  struct Case {
+    int lines;
+    std::size_t keptFrom;
+    const char* why;
+  } cases[] = {
+      {65600, 112, "1049600 bytes, the limit + 1 MiB: P = 102, the CR at byte 111 ends the cut"},
+      {65601, 1048704, "1049616 bytes: P = 1048694, the CR at byte 1048703 ends the cut"},
+  };
+  for (const auto& c : cases) {
+    MessageWorld w;
+    w.daten.LogfileSize = 1;
+    const std::string log = lines16(c.lines);
+    w.setLog(log);
+    KuerzeLogDatei(w.daten, w.daten.LogDatei);
+    // Sizes and booleans only: a diff of a megabyte would drown the failure.
+    const std::string after = w.log();
+    EXPECT_EQ(after.size(), kMarker.size() + log.size() - c.keptFrom) << c.why;
+    EXPECT_TRUE(after == kMarker + log.substr(c.keptFrom)) << c.why;
   }
 }
 
 using testing::kSanitized;
 
+// The child's peak resident size comes from fork and wait4: POSIX only.
+#ifndef _WIN32
 // A log of 300 MB (a hole on disk, its lines at the end) with the default
 // limit: the reduction reads only what it keeps, also while the replacement
 // fails and every line starts it again. Run in a child, whose peak resident
@@ -243,7 +283,7 @@ TEST(KuerzeLogDatei, AHugeLogIsReducedInMemoryBoundedByTheLimit) {
   if (child == 0) {
     w.host.failFile(FileOp::Replace, 12);
     for (int i = 0; i < 12; ++i) SchreibeLog(u"over", u"T", 0, w.daten);
-    const bool keptWhileFailing = posixLength(w.logPath()) > (300 << 20);
+    const bool keptWhileFailing = os::length(w.logPath()) > (300 << 20);
     if (!keptWhileFailing) _exit(2);
     ::truncate(w.logPath().c_str(), static_cast<off_t>((300u << 20) + lines.size()));
     SchreibeLog(u"over", u"T", 0, w.daten);
@@ -256,6 +296,7 @@ TEST(KuerzeLogDatei, AHugeLogIsReducedInMemoryBoundedByTheLimit) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the log was not kept while the replacement failed; 3: wrong content";
   EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "kilobytes resident at most";
 }
+#endif
 
 TEST(SchreibeLog, ALogWithLfLineEndsKeepsItsNewestLines) {
   MessageWorld w;
@@ -313,6 +354,26 @@ TEST(SchreibeLog, ALogFarOverItsLimitIsReducedInOneLine) {
   }
 }
 
+// LogfileSize lowered from 100 to 2 under a 5 kB log: each line written cuts
+// about a tenth of the new limit (P = 205), oldest lines first, so the log
+// shrinks over several writes and keeps its older lines meanwhile.
+TEST(SchreibeLog, ALogOverALoweredLimitShrinksByATenthOfItPerLine) {
+  MessageWorld w;
+  std::string original;
+  for (int i = 0; i < 52; ++i) original += lineOf(i, 100);
+  w.setLog(original);
+  w.daten.LogfileSize = 2;
+  const std::string line = "K; 03:02:2021; 14:03:22; over\r\n";
+  std::string written;
+  // The first cut falls into line 3 (bytes 201 to 300); each later one moves
+  // two lines on, as the marker line before it is as long as it was.
+  for (int n = 1; n <= 5; ++n) {
+    SchreibeLog(u"over", u"K", 0, w.daten);
+    written += line;
+    EXPECT_EQ(w.log(), kMarker + original.substr(static_cast<std::size_t>(100 + 200 * n)) + written) << n;
+  }
+}
+
 TEST(SchreibeLog, AFailedAppendStillReducesALogOverItsLimit) {
   MessageWorld w;
   w.daten.LogfileSize = 1;
@@ -342,7 +403,7 @@ TEST(KuerzeLogDatei, FailureAnywhereLeavesTheLogAsItWasAndNoTemporaryFile) {
     w.host.failFile(op);
     KuerzeLogDatei(w.daten, w.daten.LogDatei);
     EXPECT_EQ(w.log(), original) << static_cast<int>(op);
-    EXPECT_FALSE(posixExists(w.tmpPath())) << static_cast<int>(op);
+    EXPECT_FALSE(os::exists(w.tmpPath())) << static_cast<int>(op);
     EXPECT_TRUE(w.errors.reports.empty());
   }
 }
@@ -371,7 +432,7 @@ TEST(SchreibeLog, AFailedReductionIsTriedAgainByTheNextLine) {
   SchreibeLog(u"first", u"K", 0, w.daten);
   const std::string first = "K; 03:02:2021; 14:03:22; first\r\n";
   EXPECT_EQ(w.log(), original + first);
-  EXPECT_FALSE(posixExists(w.tmpPath()));
+  EXPECT_FALSE(os::exists(w.tmpPath()));
 
   SchreibeLog(u"second", u"K", 0, w.daten);
   EXPECT_EQ(w.log(), kMarker + std::string(921, 'b') + "\r\n" + first + "K; 03:02:2021; 14:03:22; second\r\n");

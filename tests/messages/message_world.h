@@ -15,7 +15,7 @@
 #include "control/surface.h"
 #include "outside/com_error.h"
 #include "outside/regional.h"
-#include "system/posix/posix_files.h"
+#include "system/system.h"
 #include "sim/virtual_host.h"
 
 namespace kw::testing {
@@ -77,9 +77,9 @@ struct MessageWorld {
   std::string logPath() const { return host.realPath(daten.LogDatei); }
   std::string tmpPath() const { return logPath() + ".tmp"; }
   // The log's bytes; empty when there is no log.
-  std::string log() const { return posixRead(logPath()).value_or(std::string()); }
-  bool logExists() const { return posixExists(logPath()); }
-  void setLog(const std::string& bytes) { posixWrite(logPath(), bytes); }
+  std::string log() const { return os::read(logPath()).value_or(std::string()); }
+  bool logExists() const { return os::exists(logPath()); }
+  void setLog(const std::string& bytes) { os::write(logPath(), bytes); }
 };
 
 }  // namespace kw::testing

@@ -200,6 +200,25 @@ TEST(ModbusLink, WaitsLongerAfterEachFailedConnectionAndReconnectsByItself) {
   EXPECT_EQ(link.plc.status().retryInMs, 2000);
 }
 
+// A full connection table: the PLC accepts and closes at once. Each kind of
+// request says so instead of the system's text for the error number.
+TEST(ModbusLink, APlcThatClosesTheConnectionAtOnceIsSaidToHaveClosedIt) {
+  ServerProcess server("closing");
+  Link link(server.port());
+  struct Row {
+    std::function<void()> call;
+    const char* where;
+  };
+  const Row rows[] = {{[&] { link.plc.read(u"flag"); }, "reading coil 3"},
+                      {[&] { link.plc.read(u"state"); }, "reading hr 10"},
+                      {[&] { link.plc.write(u"text", Variant::str(u"ab")); }, "writing hr 20-22"}};
+  for (const Row& r : rows) {
+    const std::string reason = link.failure(r.call);
+    EXPECT_EQ(reason, std::string("the PLC closed the connection at once (is its connection table full?) ") + r.where) << reason;
+    link.now += 100000;
+  }
+}
+
 TEST(ModbusLink, AServerThatMisbehavesCostsAtMostTheTimeOutPerCall) {
   constexpr int kTimeoutMs = 200;
   for (const char* mode : {"silent", "short", "truncated"}) {

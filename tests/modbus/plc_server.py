@@ -8,7 +8,8 @@ on its first line.
 MODE is "modbus" (pymodbus with holding registers and coils 0 to 999),
 or a server that misbehaves on purpose: "silent" (accepts, never answers),
 "short" (answers with a frame of the wrong length), "truncated" (promises
-more bytes than it sends). --late MS makes the "modbus" server answer each
+more bytes than it sends), "closing" (accepts and closes the connection at
+once, as a PLC whose connection table is full). --late MS makes the "modbus" server answer each
 request MS milliseconds late, as a PLC with a long cycle does.
 
 Commands on stdin, one a line, each answered with "ok": "down" closes the
@@ -80,6 +81,9 @@ class RawSide:
         self.writers = []
 
     async def serve(self, reader, writer):
+        if self.mode == "closing":
+            writer.close()
+            return
         self.writers.append(writer)
         try:
             while True:
@@ -113,7 +117,7 @@ class RawSide:
 
 async def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--mode", default="modbus", choices=["modbus", "silent", "short", "truncated"])
+    parser.add_argument("--mode", default="modbus", choices=["modbus", "silent", "short", "truncated", "closing"])
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--limit", type=float, default=60.0)
     parser.add_argument("--late", type=int, default=0)

@@ -202,6 +202,44 @@ TEST_F(PlcRun, TheKeysAndEditsWriteToThePlcAndARefusedWriteIsTheNote) {
   EXPECT_TRUE(has(downOut.str(), "Note     the offer was not made (the send flag is not")) << downOut.str();
 }
 
+// An edit of the user's own that is too long: the warning names the edit,
+// not the control, and says nothing of a read request (it was 0).
+TEST_F(PlcRun, ARefusedEditIsWarnedOfAsTheEditsWrite) {
+  writeMap("m1.map");
+  ServerProcess server;
+  live::Options o;
+  o.plc = live::PlcOptions{"127.0.0.1", server.port(), path("m1.map"), 1, 300};
+  o.ticks = 0;
+  o.input = {{0, "etext 1.2 \"" + std::string(21, 'X') + "\"\r"}};
+  std::ostringstream out, err;
+  ASSERT_EQ(live::run(o, out, err), 0) << err.str();
+  // The view wraps a long warning under its label.
+  std::string view = out.str();
+  for (std::size_t at; (at = view.find("\n          ")) != std::string::npos;) view.replace(at, 11, " ");
+  for (std::size_t at; (at = view.find("  ")) != std::string::npos;) view.replace(at, 2, " ");
+  EXPECT_TRUE(has(view, " warning: Ch-1.M1_T_OCR<.mM1_ocr_text1_12>: text of 21 characters does not fit in 10 "
+                        "registers (at most 20): your edit's write is refused, the PLC keeps its old text\n"))
+      << view;
+  EXPECT_FALSE(has(view, "the control's write is refused")) << view;
+}
+
+// Texts with a line break, sent by the PLC: the control reads them only in
+// the pass that takes the offer, yet the warning stays while the PLC holds
+// them, into the final view.
+TEST_F(PlcRun, ALineBreakInAPlcTextIsWarnedOfWhileThePlcHoldsIt) {
+  writeMap("m1.map");
+  ServerProcess server;
+  PlcSide plc(server.port());
+  constexpr int kSend = 100, kTexts = 101;
+  plc.setText(kTexts, 10, "A\r\nB");
+  plc.setCoil(kSend, true);
+  const std::string address = "modbus://127.0.0.1:" + std::to_string(server.port());
+  Call c = call({"run", "--plc", address, "--plc-map", "m1.map", "--ticks", "6"});
+  ASSERT_EQ(c.code, 0) << c.err;
+  EXPECT_FALSE(plc.coil(kSend)) << "the offer was not taken";
+  EXPECT_TRUE(has(c.out, " warning: Ch-1.M1_T_OCR<.mM1_ocr_text1_11> holds CR or LF: the next send changes")) << c.out;
+}
+
 TEST_F(PlcRun, AMapForAnotherMachineStopsTheStartAndNamesEveryMissingVariable) {
   writeMap("m1.map", {}, {{"Ch-1.M1_T_OCR<.mM1_ocr_zustand1> = hr 100 int16\n", ""}});
   Call m2 = call({"plc-map", "--name", "M1", "--machine", "2", "--base", "100"});

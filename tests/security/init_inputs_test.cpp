@@ -11,7 +11,7 @@
 
 #include "common/temp_folder.h"
 #include "control/ocr.h"
-#include "system/posix/posix_files.h"
+#include "system/system.h"
 #include "sim/sim_error_messages.h"
 #include "sim/sim_language_kit.h"
 #include "sim/sim_variable_server.h"
@@ -105,7 +105,7 @@ TEST_F(InitInputs, LineBreaksInOutsideTextsCannotForgeLogLines) {
   h.kit.setText(1, u"@Koppelwerk.System.11", u"Start\r\nE; 01:01:2024; 08:00:00; #99: forged");
   h.init(u"M1\r\nE; 01:01:2024; 08:00:00; #98: forged");
   h.host.advance(3000);
-  auto bytes = posixRead(h.host.realPath(h.ocr->Daten.LogDatei));
+  auto bytes = os::read(h.host.realPath(h.ocr->Daten.LogDatei));
   ASSERT_TRUE(bytes);
   ASSERT_NE(bytes->find("forged"), std::string::npos) << "both texts reach the log:\n" << *bytes;
   for (const auto& line : logLines(*bytes)) {

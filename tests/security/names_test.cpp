@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control/names.h"
-#include "system/posix/posix_files.h"
+#include "system/system.h"
 
 namespace kw {
 namespace {
@@ -33,9 +33,10 @@ TEST(LogFileName, MachineNameStaysInsideItsFileName) {
       EXPECT_EQ(String(u"\\/:*?\"<>|").find(c), String::npos) << "character " << static_cast<int>(c);
       EXPECT_GE(c, 0x20);
     }
-    // On POSIX the same name is one file in the same folder.
-    const std::string real = posixPath(name);
-    EXPECT_EQ(real.substr(0, real.rfind('/')), posixPath(folder));
+    // On the system the same name is one file in the same folder.
+    const auto real = os::fsPath(os::nativePath(name));
+    EXPECT_EQ(real.parent_path(), os::fsPath(os::nativePath(folder)));
+    EXPECT_EQ(real.filename(), os::fsPath(utf8(file)));
   }
 }
 

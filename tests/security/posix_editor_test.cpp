@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/temp_folder.h"
-#include "system/posix/posix_files.h"
+#include "system/system.h"
 #include "host/loop_host.h"
 
 namespace kw {
@@ -59,7 +59,7 @@ TEST_F(PosixEditor, TheLogNameIsOneArgumentAndNothingInItRuns) {
   };
   for (const String& name : names) {
     SCOPED_TRACE(utf8(name));
-    EXPECT_EQ(argumentsFor(name), std::vector<std::string>{posixPath(name)});
+    EXPECT_EQ(argumentsFor(name), std::vector<std::string>{os::nativePath(name)});
   }
   for (const char* f : {"pwned1", "pwned2", "pwned3"}) EXPECT_FALSE(fs::exists(root / f)) << f;
 }

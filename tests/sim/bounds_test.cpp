@@ -3,7 +3,9 @@
 // the error reports and the call history keep only their newest entries
 // within a budget of bytes while their counts stay exact.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <fstream>
 
@@ -28,18 +30,25 @@ TEST(BoundedFile, RefusesWhatIsNoRegularFileOfAtMostTheLimit) {
   const std::string dir = folder.path();
   std::ofstream(dir + "/ten.txt", std::ios::binary) << "0123456789";
   std::ofstream(dir + "/empty.txt", std::ios::binary).flush();
+#ifndef _WIN32
   ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+#endif
   const ReadCase cases[] = {
       {"exactly the limit", "ten.txt", 10, nullptr},
       {"empty", "empty.txt", 10, nullptr},
       {"one byte over", "ten.txt", 9, "is larger than 9 bytes"},
       {"folder", ".", kMiB, "is a folder"},
+#ifdef _WIN32
+      {"device", "NUL", kMiB, "is not a regular file"},
+#else
       {"endless device", "/dev/zero", kMiB, "is not a regular file"},
       {"pipe without a writer", "pipe", kMiB, "is not a regular file"},
+#endif
       {"missing", "none.txt", kMiB, "cannot be read (no such file)"},
   };
   for (const auto& c : cases) {
-    const std::string path = c.path.front() == '/' ? c.path : dir + "/" + c.path;
+    const bool absolute = c.path.front() == '/' || c.path == "NUL";
+    const std::string path = absolute ? c.path : dir + "/" + c.path;
     auto got = readBoundedFile(path, c.limit);
     if (c.refusal) {
       ASSERT_TRUE(std::holds_alternative<FileRefusal>(got)) << c.name;

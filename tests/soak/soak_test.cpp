@@ -20,7 +20,7 @@
 #include "common/sanitized.h"
 #include "common/temp_folder.h"
 #include "control/ocr.h"
-#include "system/posix/posix_files.h"
+#include "system/system.h"
 #include "sim/sim_error_messages.h"
 #include "sim/sim_language_kit.h"
 #include "sim/sim_variable_server.h"
@@ -268,7 +268,7 @@ class Soak {
 
   std::string checkLog() {
     const std::string path = host_.realPath(ocr_->Daten.LogDatei);
-    const std::optional<std::string> read = posixRead(path);
+    const std::optional<std::string> read = os::read(path);
     if (!read) return "the log file " + path + " is missing";
     const std::string& bytes = *read;
     const auto limit = static_cast<std::size_t>(ocr_->Daten.LogfileSize) * 1024;

@@ -44,7 +44,7 @@ class IniTest : public ::testing::Test {
   }
   std::vector<std::string> files() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(folder.path())) out.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(folder.path())) out.push_back(e.path().filename().string());
     return out;
   }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -238,6 +240,38 @@ TEST_F(IniTest, AFileThatCannotBeReadIsNotOverwritten) {
   host.failFile(VirtualHost::FileOp::Read, 1);
   EXPECT_EQ(profile.writeString(u"General", u"Other", u"2", name("KW_OCR.ini")), 0);
   EXPECT_EQ(get("KW_OCR.ini"), kKept);
+}
+
+// A kill between the copy and its rename leaves the copy behind.
+TEST_F(IniTest, TheCopyOfAKilledWriteGoesWithTheNextWriteOfTheSameFile) {
+  struct Case {
+    const char* why;
+    bool readFails;
+    std::int32_t result;
+  };
+  for (const Case& c : {Case{"a write that goes through", false, 1}, Case{"a write that cannot read the file", true, 0}}) {
+    SCOPED_TRACE(c.why);
+    put("KW_OCR.ini", kKept);
+    put("KW_OCR.ini.tmp~", "; half a file");
+    put("OCR_2.ini.tmp~", "; another file's copy");
+    if (c.readFails) host.failFile(VirtualHost::FileOp::Read, 1);
+    EXPECT_EQ(profile.writeString(u"General", u"LogfileLevel", u"2", name("KW_OCR.ini")) != 0, c.result != 0);
+    std::vector<std::string> left = files();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"KW_OCR.ini", "OCR_2.ini.tmp~"}));
+  }
+}
+
+TEST_F(IniTest, AReadOnlyFileIsNotReplaced) {
+  namespace fs = std::filesystem;
+  put("KW_OCR.ini", kKept);
+  fs::permissions(real("KW_OCR.ini"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(profile.writeString(u"General", u"LogfileLevel", u"2", name("KW_OCR.ini")), 0);
+  EXPECT_EQ(get("KW_OCR.ini"), kKept);
+  EXPECT_EQ(fs::status(real("KW_OCR.ini")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(files(), std::vector<std::string>{"KW_OCR.ini"});
+  fs::permissions(real("KW_OCR.ini"), fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(IniTest, AnEntryThatWouldNotReadBackIsRefused) {

@@ -22,7 +22,7 @@ class_of() { reg_view "$KW_BITS" query "HKCR\\$1\\CLSID" /ve 2>/dev/null | grep 
 global_class=$(class_of PlantVars.VSXGlobal)
 access_class=$(class_of PlantVars.VSXDataAccess)
 check "the other set's global object and data access have class identifiers" test -n "$global_class" -a -n "$access_class"
-printf '[Components]\r\nGlobalObject= %s \r\nServer=PlantVars.VSXServer\r\nStation=PlantVars.VSXStation\r\nDataAccess=%s\r\nLanguageSelector=PlantTexts.HmiLangSelect\r\n' \
+printf '[Components]\r\nGlobalObject= %s \r\nServer=PlantVars.VSXServer\r\nStation=PlantVars.VSXStation\r\nDataAccess=%s\r\nLanguageSelector=PlantTexts.HmiLangSelect\r\nIndexLabel=PlantTexts.HmiIndex\r\n' \
   "$global_class" "$access_class" >"$ini"
 
 "$WINE" "$(winpath "$BIN/host_test.exe")" --global PlantVars.VSXGlobal --selector PlantTexts.HmiLangSelect

@@ -108,8 +108,12 @@ int wmain() {
                  "back at design time no pass runs, and in run mode again the passes go on",
                  format("%ld, %ld, %ld calls of ErrorStatus", calls, held, resumed));
 
+    // A control that has run is taken down at design time: the PLC must not
+    // keep its state 3 with no control behind it.
+    c.setUserMode(false);
     hr = kwtest::callTerminate(c.dispatch());
-    checks.check(SUCCEEDED(hr) && station.state() == 0, "Terminate brings the PLC state to 0",
+    checks.check(SUCCEEDED(hr) && station.state() == 0,
+                 "back at design time, Terminate of a control that has run brings the PLC state to 0",
                  format("0x%08lx, %d", hr, station.state()));
   }
   {

@@ -1,11 +1,14 @@
 # Sourced by the Wine test scripts: the test root that run.sh made, with the
-# Wine prefix in pfx/ and each build installed in bin32/ or bin64/.
+# Wine prefix in pfx/ (or the one that KW_WINE_PREFIX names there, for a test
+# that needs no registered build and runs beside the others) and each build
+# installed in bin32/ or bin64/.
 #
 # KW_BITS (32 or 64, default 64) chooses the build a test runs against, and
 # with it the loader, regsvr32 and the registry view: in the one WoW64
 # prefix, 32-bit programs and the 32-bit regsvr32 for the 32-bit build.
 : "${KW_WINE_ROOT:?the Wine tests run from tests/wine/run.sh, which sets KW_WINE_ROOT}"
-export WINEPREFIX="$KW_WINE_ROOT/pfx"
+export WINEPREFIX="$KW_WINE_ROOT/${KW_WINE_PREFIX:-pfx}"
+. "$(dirname "${BASH_SOURCE[0]}")/prefix.sh"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installer dialogs, no desktop menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"

@@ -246,7 +246,7 @@ check "  registered from C:\\PlantB\\KW_OCR" registered_from 'C:\PlantB\KW_OCR'
 check "  the entry names C:\\PlantB\\KW_OCR" entry_names 'C:\PlantB\KW_OCR'
 check "  A's files are gone, its KW_OCR.ini kept" \
   eval '! ls "$plant_a"/x*/*.ocx "$plant_a/uninstall.exe" 2>/dev/null | grep -q . && test -f "$plant_a/x86/KW_OCR.ini"'
-rc=$(run_setup "$setup_win /S")
+rc=$(run_setup "$setup_win /S /SIMPEERS")
 check "a setup without /D= answers 0 (was: ${rc:-none})" test "$rc" = 0
 check "  and stays in C:\\PlantB\\KW_OCR" eval 'entry_names "C:\\PlantB\\KW_OCR" && ! ls "$plant_a"/x*/*.ocx "$target"/x*/*.ocx 2>/dev/null | grep -q .'
 # A copy of A left behind (its files and its uninstaller): its uninstaller

@@ -3,10 +3,12 @@
 # fresh WoW64 Wine prefix in a temporary folder and runs every Wine test
 # through CTest under a virtual X display: once against the 32-bit build
 # (32-bit programs and regsvr32), once against the 64-bit build, and the
-# tests labelled "once" (the installer) in the 64-bit pass only; then the
-# tests of kw_ocr.exe in each tool build, compared with the Linux kw_ocr
-# (the default preset's, built when missing). Ends with
-# "N passed, M failed" and a non-zero exit code when anything failed.
+# tests labelled "once" (the installer) in the 64-bit pass only; beside
+# them, each tool build's CTest: the unit tests and the tests of kw_ocr.exe
+# (compared with the Linux kw_ocr, the default preset's, built when
+# missing), each test in a prefix of its own, KW_WINE_JOBS at a time (4).
+# Prints how long each step took. Ends with "N passed, M failed" and a
+# non-zero exit code when anything failed.
 #
 # Environment: KW_WIN_BUILD  folder of the build folders windows32, windows64 and
 #                            their -tool twins (default: the presets' build/)
@@ -26,11 +28,14 @@ summary() {
   exit $?
 }
 
+jobs=${KW_WINE_JOBS:-4}
 for preset in windows32 windows64 windows32-tool windows64-tool; do
+  start=$SECONDS
   if ! cmake --preset "$preset" -B "$builds/$preset" >/dev/null || ! cmake --build "$builds/$preset"; then
     echo "the preset $preset did not build"
     summary 0 1
   fi
+  echo "=== $preset built in $((SECONDS - start)) s"
 done
 export KW_LINUX_OCR=${KW_LINUX_OCR:-$repo/build/default/host/kw_ocr}
 if [ ! -x "$KW_LINUX_OCR" ]; then
@@ -42,9 +47,14 @@ fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/kw-wine.XXXXXX")
 export KW_WINE_ROOT=$root
+# Every prefix of the run: the registered builds' and each test's own.
+prefixes() {
+  for p in "$root"/*/ "$root"/*/pfx/; do [ -d "$p/dosdevices" ] && echo "${p%/}"; done
+}
 cleanup() {
-  WINEPREFIX="$root/pfx" wineserver -k >/dev/null 2>&1
-  WINEPREFIX="$root/pfx" wineserver -w >/dev/null 2>&1
+  for f in "$root"/*.xvfb-pid; do [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null; done
+  for p in $(prefixes); do WINEPREFIX=$p wineserver -k >/dev/null 2>&1; done
+  for p in $(prefixes); do WINEPREFIX=$p wineserver -w >/dev/null 2>&1; done
   if [ "${KW_KEEP:-0}" = 1 ]; then echo "test root kept: $root"; else rm -rf "$root"; fi
 }
 trap cleanup EXIT
@@ -57,28 +67,92 @@ fi
 export KW_SETUP_EXE
 KW_SETUP_EXE=$(ls "$root"/setup/KW_OCR-*-setup.exe)
 
-# One display for both passes, in true colour so that the colours are exact.
-passes='ctest --test-dir "$1/windows32/win32" --verbose -LE once; ctest --test-dir "$1/windows64/win32" --verbose
-  ctest --test-dir "$1/windows32-tool" --verbose; ctest --test-dir "$1/windows64-tool" --verbose'
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$passes" passes "$builds" 2>&1 |
-  grep -v '^[0-9]*: Test command:\|^[0-9]*: Working Directory:\|^[0-9]*: Environment variables:\|^[0-9]*:  KW_BITS=\|^[0-9]*: Test timeout\|^test [0-9]*$\|^UpdateCTestConfiguration\|^Parse Config\|^ Add test\|^Checking test dependency\|^Constructing a list\|^Updating test list\|^Done constructing\|^Test project' |
+# The unit tests' prefixes: one slot each, lent by CTest to one test at a time.
+resources=$root/prefixes.json
+{
+  printf '{"version":{"major":1,"minor":0},"local":[{"wine_prefix":['
+  for i in $(seq 0 $((jobs - 1))); do printf '%s{"id":"p%d","slots":1}' "$([ "$i" -gt 0 ] && echo ,)" "$i"; done
+  printf ']}]}\n'
+} >"$resources"
+# Three passes of the control, each in a test root, prefix and registry of
+# its own and on a display of its own (the tests read their windows'
+# pixels): the 32-bit build, the 64-bit build, and the installer with both
+# builds set up. Beside them each tool build's tests. Each pass's output
+# comes whole, after all of them.
+new_display() {  # new_display NAME: a virtual X display in true colour; its number in NAME.display
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/$1.display" >/dev/null 2>&1 &
+  echo $! >"$root/$1.xvfb-pid"
+  for _ in $(seq 300); do
+    grep -q '^[0-9]' "$root/$1.display" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "Xvfb did not start"
+  return 1
+}
+control_pass() {  # control_pass NAME COMMAND...
+  local name=$1 rc
+  shift
+  mkdir -p "$root/$name"
+  new_display "$name" >"$root/pass-$name.log" || return 1
+  (
+    export KW_WINE_ROOT=$root/$name DISPLAY=":$(head -1 "$root/$name.display")"
+    "$@"
+  ) >>"$root/pass-$name.log" 2>&1
+  rc=$?
+  kill "$(cat "$root/$name.xvfb-pid")" 2>/dev/null
+  return $rc
+}
+installer_pass() {
+  ctest --test-dir "$builds/windows32/win32" --verbose -R '^wine_setup$' &&
+    ctest --test-dir "$builds/windows64/win32" --verbose -R '^wine_(setup|installer)$'
+}
+# The prefix that the others copy (prefix.sh), its server gone so that its registry is on disk.
+start=$SECONDS
+export KW_WINE_TEMPLATE=$root/template
+if ! WINEPREFIX=$KW_WINE_TEMPLATE wineboot -i >/dev/null 2>&1 || ! WINEPREFIX=$KW_WINE_TEMPLATE wineserver -w ||
+  [ ! -f "$KW_WINE_TEMPLATE/system.reg" ]; then
+  echo "the template prefix could not be made"
+  summary 0 1
+fi
+touch "$root/template.made"
+echo "=== the template prefix made in $((SECONDS - start)) s"
+start=$SECONDS
+control_pass control32 ctest --test-dir "$builds/windows32/win32" --verbose -LE once &
+control_pass control64 ctest --test-dir "$builds/windows64/win32" --verbose -LE once &
+control_pass installer installer_pass &
+for bits in 32 64; do
+  ctest --test-dir "$builds/windows$bits-tool" --verbose -j "$jobs" --resource-spec-file "$resources" \
+    >"$root/pass-tool$bits.log" 2>&1 &
+done
+wait
+cat "$root"/pass-{control32,control64,installer,tool32,tool64}.log 2>&1 |
+  grep -v '^[0-9]*: Test command:\|^[0-9]*: Working Directory:\|^[0-9]*: Environment variables:\|^[0-9]*:  KW_BITS=\|^[0-9]*:  KW_WINE_PREFIX=\|^[0-9]*: Test timeout\|^test [0-9]*$\|^UpdateCTestConfiguration\|^Parse Config\|^ Add test\|^Checking test dependency\|^Constructing a list\|^Updating test list\|^Done constructing\|^Test project\|^[0-9]*: \[ RUN      \]\|^[0-9]*: \[       OK \]' |
   tee "$root/ctest.log"
+echo "=== the Wine tests ran in $((SECONDS - start)) s"
 
 if [ "${KW_UPDATE_SCREENSHOT:-0}" = 1 ]; then
   for shot in windows-control.png windows-testhost.png; do
-    if [ -s "$root/$shot" ]; then
-      cp "$root/$shot" "$repo/docs/$shot"
+    if [ -s "$root/control64/$shot" ]; then
+      cp "$root/control64/$shot" "$repo/docs/$shot"
       echo "docs/$shot updated"
     fi
   done
 fi
 
+# The copies share the template's system files: none may have written one.
+changed=$(find "$KW_WINE_TEMPLATE/drive_c/windows/system32" "$KW_WINE_TEMPLATE/drive_c/windows/syswow64" \
+  -newer "$root/template.made" | head -5)
+if [ -n "$changed" ]; then
+  echo "a test wrote the system files that the prefixes share: $changed"
+  summary 0 1
+fi
 checks_ok=$(grep -cE '^[0-9]+: ok - ' "$root/ctest.log")
 checks_bad=$(grep -cE '^[0-9]+: not ok - ' "$root/ctest.log")
 echo "checks: $checks_ok ok, $checks_bad not ok"
 lines=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$root/ctest.log")
-if [ "$(printf '%s\n' "$lines" | grep -c .)" -ne 4 ]; then
-  echo "CTest gave no summary for each of the four builds"
+# Two for the installer's pass: its 32-bit setup, then the 64-bit one and the installer.
+if [ "$(printf '%s\n' "$lines" | grep -c .)" -ne 6 ]; then
+  echo "CTest gave no summary for each of the six runs"
   summary 0 1
 fi
 failed=0

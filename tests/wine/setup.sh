@@ -13,7 +13,7 @@ cp "$(dirname "$0")"/*.vbs "$BIN"/
 registry="$KW_WINE_ROOT/registration"
 mkdir -p "$registry"
 if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
-  wineboot -i >/dev/null 2>&1
+  new_prefix
   check "a fresh Wine prefix is made" test -d "$WINEPREFIX/drive_c/windows/system32"
   check "the classes branches of the fresh prefix are exported" export_classes "$registry/fresh"
 fi

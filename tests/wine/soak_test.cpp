@@ -3,8 +3,8 @@
 // connect to the simulated server and destroys it, with failures of the
 // server's operations planned at random (seeded) through the simulation's
 // SimFail. At the end no server object may be alive, and the process's GDI
-// and USER objects and private bytes may be no higher than after the first
-// lifecycles, plus a small margin.
+// and USER objects (the control's and the kit's labels') and private bytes
+// may be no higher than after the first lifecycles, plus a small margin.
 //
 //   soak_test [--lifecycles N] [--baseline B] [--seed S] [--faults 0]
 //
@@ -61,18 +61,25 @@ BOOL WINAPI watchKillTimer(HWND window, UINT_PTR id) {
   liveTimers.erase({window, id});
   return realKillTimer(window, id);
 }
-// Loads the registered KW_OCR.ocx and keeps it loaded, so that every
-// lifecycle runs the same watched module.
-HMODULE loadWatchedControl(std::wstring& folder) {
+// The file that a ProgID's class is registered with; empty when none.
+std::wstring registeredFile(const wchar_t* progId) {
   CLSID clsid;
-  if (FAILED(CLSIDFromProgID(L"KW_OCR.OCR", &clsid))) return nullptr;
+  if (FAILED(CLSIDFromProgID(progId, &clsid))) return {};
   wchar_t text[40] = {};
   StringFromGUID2(clsid, text, 40);
   std::wstring key = std::wstring(L"CLSID\\") + text + L"\\InprocServer32";
   wchar_t path[MAX_PATH] = {};
   LONG size = sizeof path;
-  if (RegQueryValueW(HKEY_CLASSES_ROOT, key.c_str(), path, &size) != ERROR_SUCCESS) return nullptr;
-  HMODULE module = LoadLibraryW(path);
+  if (RegQueryValueW(HKEY_CLASSES_ROOT, key.c_str(), path, &size) != ERROR_SUCCESS) return {};
+  return path;
+}
+
+// Loads the registered KW_OCR.ocx and keeps it loaded, so that every
+// lifecycle runs the same watched module.
+HMODULE loadWatchedControl(std::wstring& folder) {
+  std::wstring path = registeredFile(L"KW_OCR.OCR");
+  if (path.empty()) return nullptr;
+  HMODULE module = LoadLibraryW(path.c_str());
   if (!module) return nullptr;
   folder = path;
   folder = folder.substr(0, folder.find_last_of(L'\\'));
@@ -86,6 +93,14 @@ HMODULE loadWatchedControl(std::wstring& folder) {
   for (const kwtest::Import& i : watched) kwtest::redirectImport(module, i.library, i.function, i.replacement);
   kwtest::GdiWatch::watch(module);
   return module;
+}
+
+// The kit's module, loaded before COM loads it, so that the GDI objects of
+// its labels are counted with the control's.
+HMODULE loadWatchedKit() {
+  std::wstring path = registeredFile(L"HmiLanguageLib.HmiIndex");
+  HMODULE module = path.empty() ? nullptr : LoadLibraryW(path.c_str());
+  return module && kwtest::GdiWatch::watch(module) ? module : nullptr;
 }
 
 // ---- The process's figures.
@@ -140,7 +155,7 @@ Figures measure() {
   f.user = GetGuiResources(self, GR_USEROBJECTS);
   if (f.gdi == 0) {
     f.gdi = static_cast<unsigned long>(kwtest::GdiWatch::live.size());
-    f.gdiSource = "objects of KW_OCR.ocx";
+    f.gdiSource = "objects of KW_OCR.ocx and HmiLanguage.dll";
   }
   if (f.user == 0) {
     f.user = threadWindows();
@@ -238,6 +253,8 @@ int wmain(int argc, wchar_t** argv) {
   plant.setStationStatus(1);
   std::wstring controlFolder;
   if (!checks.check(loadWatchedControl(controlFolder) != nullptr, "KW_OCR.ocx is loaded from its registration, its timers watched"))
+    return checks.exitCode();
+  if (!checks.check(loadWatchedKit() != nullptr, "HmiLanguage.dll is loaded from its registration, its GDI objects watched"))
     return checks.exitCode();
 
   // A plant's setting: the next connection attempt three ticks after a

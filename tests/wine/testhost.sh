@@ -27,7 +27,7 @@ check "the usual variable server is unregistered" unregister VSXServer.dll
 check "the usual language kit is unregistered" unregister HmiLanguage.dll
 check "the other variable server is registered" register VSXServerAlt.dll
 check "the other language kit is registered" register HmiLanguageAlt.dll
-printf '[Components]\r\nGlobalObject=PlantVars.VSXGlobal\r\nServer=PlantVars.VSXServer\r\nStation=PlantVars.VSXStation\r\nDataAccess=PlantVars.VSXDataAccess\r\nLanguageSelector=PlantTexts.HmiLangSelect\r\n' >"$ini"
+printf '[Components]\r\nGlobalObject=PlantVars.VSXGlobal\r\nServer=PlantVars.VSXServer\r\nStation=PlantVars.VSXStation\r\nDataAccess=PlantVars.VSXDataAccess\r\nLanguageSelector=PlantTexts.HmiLangSelect\r\nIndexLabel=PlantTexts.HmiIndex\r\n' >"$ini"
 drive --global PlantVars.VSXGlobal
 check "the test host passes its checks against the other set" test $? -eq 0
 no_reports "$BIN"
@@ -81,6 +81,26 @@ testhost --machine -32768 --name Pack --exit-after 1 --values "$(winpath "$out/l
 rc=$?
 check "--machine -32768 is taken (exit code $rc) and reaches the PLC's names" \
   sh -c "test $rc -eq 0 && grep -qF 'Ch-1.Pack_T_OCR<.mPack_ocr_zustand-32768> = ' '$out/lowest.txt'"
+
+echo "# outputs that cannot be written"
+missing=$(winpath "$out/no/such/folder")
+testhost --machine 7 --name Pack --exit-after 1 --values "$missing\\values.txt" 2>"$out/values.err"
+rc=$?
+echo "# $(tr -d '\r' <"$out/values.err")"
+check "a values file in a missing folder: exit code 3 ($rc) and the reason on standard error" \
+  sh -c "test $rc -eq 3 && grep -q '^kw_testhost: the values could not be written to .*values.txt: [A-Za-z]' '$out/values.err'"
+testhost --exit-after 1 --screenshot "$missing\\shot.png" --values "$(winpath "$out/early.txt")" 2>"$out/shot.err"
+rc=$?
+echo "# $(tr -d '\r' <"$out/shot.err")"
+check "a screenshot in a missing folder: exit code 3 ($rc) and the reason on standard error" \
+  sh -c "test $rc -eq 3 && grep -q '^kw_testhost: the screenshot could not be written to .*shot.png: [A-Za-z]' '$out/shot.err'"
+check "  without Init the values file cannot yet tell the global object's kind" \
+  grep -qx 'Simulated = unknown' <(tr -d '\r' <"$out/early.txt")
+DISPLAY= testhost --exit-after 1 2>"$out/nodisplay.err"
+rc=$?
+echo "# $(tr -d '\r' <"$out/nodisplay.err")"
+check "no display: exit code 1 and the reason the window could not be created" \
+  sh -c "test $rc -eq 1 && grep -q '^kw_testhost: the window could not be created: [A-Za-z]' '$out/nodisplay.err'"
 
 echo "# the control not registered"
 check "KW_OCR.ocx is unregistered" unregister KW_OCR.ocx

@@ -8,7 +8,6 @@ namespace kw::win {
 
 namespace {
 
-const wchar_t kSelectorProgId[] = L"HmiLanguageLib.HmiLangSelect";
 // The kit's members that the control reaches by identifier, not by name.
 constexpr DISPID kCurrentLanguage = 32;
 constexpr DISPID kIndexText = 34;
@@ -33,6 +32,7 @@ class SelectorAdapter final : public ILanguageSelector {
     Arguments none;
     return invoke(selector_.get(), kCurrentLanguage, kGetOrCall, none);
   }
+  IUnknown* object() const { return selector_.unknown(); }
   void onLanguageChange(std::function<void(std::int32_t)> handler) override {
     connection_.reset();
     handler_ = std::move(handler);
@@ -59,7 +59,26 @@ class SelectorAdapter final : public ILanguageSelector {
   std::unique_ptr<EventConnection> connection_;
 };
 
+// In place of a selector whose creation failed.
+class MissingSelector final : public ILanguageSelector {
+ public:
+  explicit MissingSelector(ComError failure) : failure_(std::move(failure)) {}
+  Variant GetText(String&) override { throw failure_; }
+  Variant textById(const String&) override { throw failure_; }
+  Variant CurrentLanguage() override { throw failure_; }
+  // Nothing to detach from.
+  void onLanguageChange(std::function<void(std::int32_t)>) override {}
+
+ private:
+  ComError failure_;
+};
+
 }  // namespace
+
+IUnknown* selectorObject(const std::shared_ptr<ILanguageSelector>& selector) {
+  auto* made = dynamic_cast<SelectorAdapter*>(selector.get());
+  return made ? made->object() : nullptr;
+}
 
 std::shared_ptr<ILanguageSelector> LanguageKitAdapter::createSelector() {
   auto noEvent = [this] {
@@ -67,8 +86,13 @@ std::shared_ptr<ILanguageSelector> LanguageKitAdapter::createSelector() {
     missingEventNoted_ = true;
     site_.note(u"HmiLanguage: the selector names no event interface with LanguageChange; language changes are not received");
   };
-  return std::make_shared<SelectorAdapter>(createComponent(site_, u"LanguageSelector", kSelectorProgId), site_.lifeline(), observer_,
-                                           noEvent);
+  Component made;
+  try {
+    made = createComponent(site_, u"LanguageSelector", kSelectorProgId);
+  } catch (const ComError& failure) {
+    return std::make_shared<MissingSelector>(failure);
+  }
+  return std::make_shared<SelectorAdapter>(std::move(made), site_.lifeline(), observer_, noEvent);
 }
 
 }  // namespace kw::win

@@ -2,7 +2,8 @@
 // The language kit as the control's ILanguageKit: the selector created by
 // the ProgID that [Components] names (LanguageSelector), called by member
 // name and by dispatch identifier, its LanguageChange event found from the
-// selector itself.
+// selector itself. A selector that cannot be created answers every call with
+// the failure of its creation, so that each use reports it by name.
 #include <functional>
 #include <memory>
 
@@ -10,6 +11,13 @@
 #include "outside/language_kit.h"
 
 namespace kw::win {
+
+// The kit's classes unless [Components] names others (LanguageSelector, IndexLabel).
+inline constexpr wchar_t kSelectorProgId[] = L"HmiLanguageLib.HmiLangSelect";
+inline constexpr wchar_t kIndexLabelProgId[] = L"HmiLanguageLib.HmiIndex";
+
+// The COM object behind a selector created here; null for one that could not be created.
+IUnknown* selectorObject(const std::shared_ptr<ILanguageSelector>& selector);
 
 class LanguageKitAdapter final : public ILanguageKit {
  public:

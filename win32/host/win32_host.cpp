@@ -1,13 +1,11 @@
 #include "host/win32_host.h"
-#include "host/file_handle.h"
-
-#include <oleauto.h>
 
 #include <algorithm>
 
 #include "com/module.h"
 #include "com/strings.h"
 #include "host/window_timer.h"
+#include "system/system.h"
 
 namespace kw::win {
 
@@ -75,97 +73,35 @@ std::unique_ptr<ITimer> Win32Host::createTimer(std::int32_t intervalMs, std::fun
   return std::make_unique<HeldTimer>(*this, intervalMs, std::move(onTick));
 }
 
-double Win32Host::now() {
-  SYSTEMTIME local;
-  GetLocalTime(&local);
-  double date = 0;
-  SystemTimeToVariantTime(&local, &date);
-  return date;
-}
+// The clock, the regional settings and the files are the system layer's,
+// which kw_ocr.exe uses too.
+double Win32Host::now() { return os::localNow(); }
 
-namespace {
-
-using win::Handle;
-using win::writeAll;
-
-String localeText(LCTYPE item, const char16_t* fallback) {
-  wchar_t buffer[100] = {};
-  int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, item, buffer, 100);
-  if (length <= 1) return fallback;
-  return fromWide(buffer, static_cast<std::size_t>(length - 1));
-}
-
-char16_t localeChar(LCTYPE item, char16_t fallback) {
-  String text = localeText(item, u"");
-  return text.empty() ? fallback : text[0];
-}
-
-}  // namespace
-
-RegionalSettings Win32Host::regional() {
-  RegionalSettings rs;
-  rs.shortDate = localeText(LOCALE_SSHORTDATE, u"dd.MM.yyyy");
-  rs.timeFormat = localeText(LOCALE_STIMEFORMAT, u"HH:mm:ss");
-  rs.dateSeparator = localeChar(LOCALE_SDATE, u'.');
-  rs.timeSeparator = localeChar(LOCALE_STIME, u':');
-  rs.decimalSeparator = localeChar(LOCALE_SDECIMAL, u',');
-  return rs;
-}
+RegionalSettings Win32Host::regional() { return os::regional(); }
 
 bool Win32Host::appendFile(const String& path, const std::string& bytes) {
-  Handle file(CreateFileW(wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return file.valid() && writeAll(file.get(), bytes);
+  return os::append(os::nativePath(path), bytes);
 }
 
-std::int64_t Win32Host::fileLength(const String& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
-  return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
+std::int64_t Win32Host::fileLength(const String& path) { return os::length(os::nativePath(path)); }
 
-std::optional<std::string> Win32Host::readFile(const String& path) { return readFileFrom(path, 0); }
+std::optional<std::string> Win32Host::readFile(const String& path) { return os::read(os::nativePath(path)); }
 
 std::optional<std::string> Win32Host::readFileFrom(const String& path, std::int64_t offset) {
-  Handle file(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid() || offset < 0) return std::nullopt;
-  LARGE_INTEGER at;
-  at.QuadPart = offset;
-  if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) return std::nullopt;
-  std::string bytes;
-  LARGE_INTEGER size;
-  // Room for a line more: a caller that puts one in front needs no second buffer.
-  if (GetFileSizeEx(file.get(), &size) && size.QuadPart > offset)
-    bytes.reserve(static_cast<std::size_t>(size.QuadPart - offset) + 256);
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
-    if (got == 0) break;
-    bytes.append(buffer, got);
-  }
-  return bytes;
+  return os::readFrom(os::nativePath(path), offset);
 }
 
 bool Win32Host::writeFile(const String& path, const std::string& bytes) {
-  Handle file(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  return file.valid() && writeAll(file.get(), bytes);
+  return os::write(os::nativePath(path), bytes);
 }
 
 bool Win32Host::replaceFile(const String& from, const String& to) {
-  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-         0;
+  return os::replace(os::nativePath(from), os::nativePath(to));
 }
 
-bool Win32Host::removeFile(const String& path) { return DeleteFileW(wide(path).c_str()) != 0; }
+bool Win32Host::removeFile(const String& path) { return os::remove(os::nativePath(path)); }
 
-bool Win32Host::fileExists(const String& path) {
-  DWORD attributes = GetFileAttributesW(wide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool Win32Host::fileExists(const String& path) { return os::exists(os::nativePath(path)); }
 
 std::string Win32Host::toCodePage(const String& text) { return toAnsi(text); }
 String Win32Host::fromCodePage(const std::string& bytes) { return fromAnsi(bytes); }
@@ -174,54 +110,30 @@ namespace {
 
 class Win32Process final : public IProcess {
  public:
-  explicit Win32Process(const PROCESS_INFORMATION& info) : info_(info) {}
-  ~Win32Process() override {
-    CloseHandle(info_.hProcess);
-    CloseHandle(info_.hThread);
-  }
+  explicit Win32Process(std::unique_ptr<os::Program> program) : program_(std::move(program)) {}
   Wait wait(std::int32_t milliseconds) override {
-    switch (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(milliseconds))) {
-      case WAIT_OBJECT_0: return Wait::Ended;
-      case WAIT_TIMEOUT: return Wait::TimedOut;
-      default: return Wait::Failed;
+    switch (program_->wait(milliseconds)) {
+      case os::Program::State::Ended: return Wait::Ended;
+      case os::Program::State::Running: return Wait::TimedOut;
+      case os::Program::State::Failed: break;
     }
+    return Wait::Failed;
   }
 
  private:
-  PROCESS_INFORMATION info_;
+  std::unique_ptr<os::Program> program_;
 };
 
 }  // namespace
 
 std::unique_ptr<IProcess> Win32Host::startProcess(const CommandLine& command) {
-  if (command.program.empty()) return nullptr;
-  // The program is named apart from the line, so that a blank in its path
-  // cannot make CreateProcess start another file; the editor inherits none
-  // of the host's handles.
-  std::wstring program = wide(command.program);
-  std::wstring line = wide(command.toWindowsCommandLine());
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
-                      &startup, &info))
-    return nullptr;
-  return std::make_unique<Win32Process>(info);
+  std::string failure;
+  auto program = os::start(command.program, command.arguments, failure);
+  if (!program) return nullptr;
+  return std::make_unique<Win32Process>(std::move(program));
 }
 
-String Win32Host::textEditor() {
-  // Empty when the system folder cannot be had: nothing is started then,
-  // rather than a notepad.exe found elsewhere.
-  std::wstring folder(MAX_PATH, L'\0');
-  UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-  if (length >= folder.size()) {
-    folder.resize(length);
-    length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-  }
-  if (length == 0 || length >= folder.size()) return String();
-  folder.resize(length);
-  return fromWide(folder + L"\\notepad.exe");
-}
+String Win32Host::textEditor() { return os::textEditor(); }
 
 namespace {
 

@@ -1,7 +1,8 @@
 #pragma once
-// The host services on Win32: the thread's message queue, window timers,
-// the local clock and regional settings, files and the private-profile
-// functions in the ANSI code page, processes, and this DLL's own file.
+// The host services on Win32: the control's own are the thread's message
+// queue, window timers, the private-profile functions, the ANSI code page
+// and this DLL's own file; the clock, the regional settings, files and
+// processes are the system layer's (system/system.h), as for kw_ocr.exe.
 #include <windows.h>
 #include <unknwn.h>
 

@@ -30,6 +30,12 @@ String Win32Profile::getString(const String& section, const String& key, const S
 
 std::int32_t Win32Profile::writeString(const String& section, const String& key, const String& value,
                                        const String& file) {
+  // Windows refuses to write a read-only file; Wine writes it for root.
+  DWORD attributes = GetFileAttributesW(wide(file).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
   return WritePrivateProfileStringW(wide(section).c_str(), wide(key).c_str(), wide(value).c_str(),
                                     wide(file).c_str());
 }

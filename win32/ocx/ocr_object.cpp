@@ -3,6 +3,7 @@
 #include "com/class_factory.h"
 #include "com/strings.h"
 #include "messages/log_writer.h"
+#include "support/error_report.h"
 #include "ocx/module_state.h"
 #include "support/components.h"
 #include "surface/control_ids.h"
@@ -28,6 +29,7 @@ SIZEL himetric(std::int32_t widthTwips, std::int32_t heightTwips) {
 OcrObject::OcrObject()
     : env_{host_, server_, kit_, errors_, moduleState()}, extent_(himetric(kw::Surface::kWidth, kw::Surface::kHeight)) {
   control_ = std::make_unique<kw::OCR>(env_);
+  createKitControls();
   kit_.setLanguageObserver([this] {
     keyTexts_.clear();
     surfaceChanged();
@@ -40,6 +42,8 @@ OcrObject::OcrObject()
   handlers.mouseActivate = [this] {
     if (!uiActive_) uiActivate(nullptr, nullptr, nullptr);
   };
+  for (std::size_t i = 0; i < kitLabels_.size() && i < handlers.labelPeers.size(); ++i)
+    handlers.labelPeers[i] = kitLabels_[i].get();
   window_ = std::make_unique<SurfaceWindow>(control_->surface, std::move(handlers));
   host_.setKeyboardFilter([this](MSG& msg) { return translateAccelerator(msg) == S_OK; });
   control_->surface.setChangeHandler([this] { surfaceChanged(); });
@@ -53,6 +57,7 @@ OcrObject::~OcrObject() {
   control_->surface.setChangeHandler(nullptr);
   kit_.setLanguageObserver(nullptr);
   window_.reset();
+  destroyKitControls();
   // UserControl_Terminate runs here.
   control_.reset();
   events_.disconnectAll();
@@ -277,6 +282,76 @@ void OcrObject::Init(std::int16_t& nummer, std::int16_t& aktuelleMaschine, Strin
   std::vector<String> notes = std::move(pendingNotes_);
   pendingNotes_.clear();
   for (const String& text : notes) note(text);
+  std::vector<PendingReport> reports = std::move(pendingReports_);
+  pendingReports_.clear();
+  for (const PendingReport& r : reports)
+    kw::ReportError(static_cast<double>(r.error.number()), r.error.description(), r.error.source(), r.location, env_);
+}
+
+KitControl::Ambient OcrObject::ambient(const kw::Font& font) {
+  return {font, kw::Surface::kBackColor, [this] { return userMode_; }};
+}
+
+void OcrObject::createKitControls() {
+  kw::Surface& s = control_->surface;
+  if (IUnknown* selector = selectorObject(control_->HmiLanguage)) {
+    std::wstring name = progId(u"LanguageSelector", kSelectorProgId);
+    try {
+      selector_ = KitControl::site(selector, name, u"LanguageSelector", ambient(s.KommText.font()));
+    } catch (const ComError& error) {
+      // Unsited, it still gives the texts and the event.
+      kitFailure(name, error, u".UserControl_Initialize", false);
+    }
+  }
+  const std::wstring labelClass = progId(u"IndexLabel", kIndexLabelProgId);
+  for (kw::Label* label : {&s.Ueberschrift, &s.KommBeschriftung, &s.KommText, &s.FehlerBeschriftung, &s.FehlerText}) {
+    auto slot = std::make_unique<KitLabel>(*this, *label, labelClass);
+    try {
+      slot->control = KitControl::create(labelClass, u"IndexLabel", ambient(label->font()));
+      if (!label->textKey().empty()) slot->control->setIndexKey(label->textKey());
+      label->bind(slot->control.get());
+    } catch (const ComError& error) {
+      slot->control.reset();
+      kitFailure(labelClass, error, u".UserControl_Initialize", true);
+    }
+    kitLabels_.push_back(std::move(slot));
+  }
+}
+
+void OcrObject::destroyKitControls() {
+  for (auto slot = kitLabels_.rbegin(); slot != kitLabels_.rend(); ++slot) {
+    (*slot)->label.bind(nullptr);
+    (*slot)->control.reset();
+  }
+  kitLabels_.clear();
+  selector_.reset();
+}
+
+HWND OcrObject::KitLabel::activate(HWND parent, const RECT& place) {
+  if (!control) return nullptr;
+  try {
+    return control->activate(parent, place);
+  } catch (const ComError& error) {
+    // Drawn by the surface from now on, its texts the model's.
+    label.bind(nullptr);
+    control.reset();
+    owner.kitFailure(progId, error, u".UserControl_Show", true);
+    return nullptr;
+  }
+}
+
+void OcrObject::kitFailure(const std::wstring& progId, const ComError& error, const char16_t* procedure,
+                           bool drawnHere) {
+  for (const std::wstring& known : kitFailures_)
+    if (known == progId) return;
+  kitFailures_.push_back(progId);
+  note(error.description() + (drawnHere ? u"; the control draws the label itself" : u""));
+  String location = control_->Daten.OrtPraefix + procedure;
+  if (control_->Daten.LogDatei.empty()) {
+    pendingReports_.push_back({error, location});
+  } else {
+    kw::ReportError(static_cast<double>(error.number()), error.description(), error.source(), location, env_);
+  }
 }
 
 void OcrObject::Terminate(bool value) {
@@ -398,6 +473,9 @@ void OcrObject::setUserMode(bool userMode) {
   if (userMode == userMode_) return;
   userMode_ = userMode;
   control_->AmbientUserMode = userMode;
+  if (selector_) selector_->ambientChanged(DISPID_AMBIENT_USERMODE);
+  for (auto& slot : kitLabels_)
+    if (slot->control) slot->control->ambientChanged(DISPID_AMBIENT_USERMODE);
   host_.holdTimers(!userMode);
   if (userMode && deferredInit_) {
     KeepAlive hold(identity());

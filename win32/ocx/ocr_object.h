@@ -19,6 +19,7 @@
 #include "control/ocr.h"
 #include "host/win32_host.h"
 #include "ocx/facets.h"
+#include "ocx/kit_controls.h"
 #include "surface/surface_window.h"
 
 namespace kw::win {
@@ -107,6 +108,15 @@ class OcrObject final : private AdapterSite {
   bool readUserMode();
   void setUserMode(bool userMode);
 
+  // The kit's controls on the surface: the selector sited, the five labels
+  // created and sited; torn down in the reverse order.
+  void createKitControls();
+  void destroyKitControls();
+  KitControl::Ambient ambient(const kw::Font& font);
+  // A kit control that cannot be had: said once per class, in the log and
+  // as a report (held until Init, like the notes).
+  void kitFailure(const std::wstring& progId, const ComError& error, const char16_t* procedure, bool drawnHere);
+
   std::wstring progId(const char16_t* key, const wchar_t* builtIn) override;
   void note(const String& text) override;
   IUnknown* lifeline() override { return &identity(); }
@@ -129,6 +139,31 @@ class OcrObject final : private AdapterSite {
   kw::Environment env_;
   std::unique_ptr<kw::OCR> control_;
   std::vector<String> pendingNotes_;
+  struct KitLabel final : LabelPeer {
+    KitLabel(OcrObject& o, kw::Label& l, std::wstring c) : owner(o), label(l), progId(std::move(c)) {}
+    HWND activate(HWND parent, const RECT& place) override;
+    void place(const RECT& place) override {
+      if (!control) return;
+      control->place(place);
+      // A new layout may come with another DPI: the font's pixels follow.
+      control->ambientChanged(DISPID_AMBIENT_FONT);
+    }
+    void deactivate() override {
+      if (control) control->deactivate();
+    }
+    OcrObject& owner;
+    kw::Label& label;
+    std::wstring progId;
+    std::unique_ptr<KitControl> control;
+  };
+  std::unique_ptr<KitControl> selector_;
+  std::vector<std::unique_ptr<KitLabel>> kitLabels_;
+  std::vector<std::wstring> kitFailures_;
+  struct PendingReport {
+    ComError error;
+    String location;
+  };
+  std::vector<PendingReport> pendingReports_;
   std::unique_ptr<SurfaceWindow> window_;
 
   ComPtr<IOleClientSite> site_;

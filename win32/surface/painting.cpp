@@ -110,7 +110,7 @@ void paintButton(HDC dc, const kw::Button& button, const RECT& area, HFONT font,
 String labelText(const kw::Label& label, const KeyText& keyText) {
   if (!label.textKey().empty()) return keyText ? keyText(label.textKey()) : label.textKey();
   if (!label.headerText().empty()) return label.headerText();
-  return label.TextOff();
+  return label.shownTextOff();
 }
 
 void paintSurface(HDC dc, const RECT& bounds, const kw::Surface& s, const KeyText& keyText) {

@@ -126,7 +126,9 @@ SurfaceWindow::SurfaceWindow(kw::Surface& surface, Handlers handlers)
       buttons_{{{&surface.CommandTest, ids::kCommandTest},
                 {&surface.CommandReset, ids::kCommandReset},
                 {&surface.CommandLevel, ids::kCommandLevel},
-                {&surface.CommandLogFile, ids::kCommandLogFile}}} {}
+                {&surface.CommandLogFile, ids::kCommandLogFile}}}  {
+  for (std::size_t i = 0; i < labels_.size(); ++i) labels_[i].peer = handlers_.labelPeers[i];
+}
 
 SurfaceWindow::~SurfaceWindow() { destroy(); }
 
@@ -145,9 +147,21 @@ bool SurfaceWindow::create(HWND parent, const RECT& position) {
                             position.right - position.left, position.bottom - position.top, parent, nullptr,
                             moduleInstance(), this);
   if (!window_) return false;
+  mapping_ = Mapping(dpi());
   for (auto& l : labels_) {
-    l.window = CreateWindowExW(0, kLabelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(l.id)), moduleInstance(), nullptr);
+    // Left active by a window that went without destroy().
+    if (l.kit) l.peer->deactivate();
+    l.kit = false;
+    l.window = nullptr;
+    if (l.peer) {
+      l.window = l.peer->activate(window_, mapping_.map(l.label->rect()));
+      l.kit = l.window != nullptr;
+      // Found by its identifier like the surface's other children.
+      if (l.kit) SetWindowLongPtrW(l.window, GWLP_ID, l.id);
+    }
+    if (!l.window)
+      l.window = CreateWindowExW(0, kLabelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(l.id)), moduleInstance(), nullptr);
   }
   for (auto& b : buttons_) {
     std::wstring caption = wide(b.button->Caption());
@@ -176,6 +190,12 @@ void SurfaceWindow::layout() {
     LabelChild& l = labels_[i];
     oldLabelFonts[i] = l.font;
     RECT r = mapping_.map(l.label->rect());
+    if (l.kit) {
+      // The kit's control has its font from the ambient properties.
+      oldLabelFonts[i] = nullptr;
+      l.peer->place(r);
+      continue;
+    }
     l.font = createLabelFont(l.label->font(), mapping_);
     MoveWindow(l.window, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
     SendMessageW(l.window, WM_SETFONT, reinterpret_cast<WPARAM>(l.font), FALSE);
@@ -209,6 +229,14 @@ int SurfaceWindow::dpi() const {
 }
 
 void SurfaceWindow::destroy() {
+  // The kit's windows go with the kit's own deactivation, before their
+  // parent; after a container destroyed ours they are gone already.
+  for (auto& l : labels_) {
+    if (!l.kit) continue;
+    l.kit = false;
+    l.window = nullptr;
+    l.peer->deactivate();
+  }
   if (window_) {
     HWND w = window_;
     window_ = nullptr;
@@ -238,8 +266,10 @@ void SurfaceWindow::move(const RECT& position) {
 void SurfaceWindow::update() {
   if (!window_) return;
   for (auto& l : labels_) {
-    std::wstring text = wide(labelText(*l.label, handlers_.keyText));
-    if (windowText(l.window) != text) {
+    if (!l.window) continue;
+    // The kit's control shows its own texts.
+    std::wstring text = l.kit ? std::wstring() : wide(labelText(*l.label, handlers_.keyText));
+    if (!l.kit && windowText(l.window) != text) {
       SetWindowTextW(l.window, text.c_str());
       InvalidateRect(l.window, nullptr, FALSE);
     }

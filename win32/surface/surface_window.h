@@ -13,6 +13,17 @@
 
 namespace kw::win {
 
+// A control of the language kit that shows one label in place of a window of ours.
+class LabelPeer {
+ public:
+  virtual ~LabelPeer() = default;
+  // Its window, in place in parent; null when it cannot be had (the peer
+  // has said why), and the surface draws the label itself.
+  virtual HWND activate(HWND parent, const RECT& place) = 0;
+  virtual void place(const RECT& place) = 0;
+  virtual void deactivate() = 0;
+};
+
 class SurfaceWindow {
  public:
   struct Handlers {
@@ -21,6 +32,9 @@ class SurfaceWindow {
     IUnknown* lifeline = nullptr;       // held while a click runs
     std::function<void(bool entered)> focusChanged;  // the focus came into the control or left it
     std::function<void()> mouseActivate;             // a click into the control is about to activate it
+    // The kit's controls behind the five labels, in the surface's order
+    // (Ueberschrift to FehlerText); null where the surface draws the label.
+    std::array<LabelPeer*, 5> labelPeers{};
   };
 
   SurfaceWindow(kw::Surface& surface, Handlers handlers);
@@ -59,6 +73,8 @@ class SurfaceWindow {
     int id;
     HWND window = nullptr;
     HFONT font = nullptr;
+    LabelPeer* peer = nullptr;
+    bool kit = false;  // window is the kit's, in place
   };
   struct ButtonChild {
     const kw::Button* button;

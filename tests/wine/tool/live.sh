@@ -58,11 +58,16 @@ check "  in colour cells, not escape bytes" bash -c "! tmux -L '$sock' capture-p
 
 t send-keys -t kw '?'
 check "? opens the help" shows kw "any key closes this help"
+check "  without Ctrl-Z, which does nothing on Windows" bash -c "! tmux -L '$sock' capture-pane -p -t kw | grep -q 'Ctrl-Z'"
 t send-keys -t kw ' '
 check "  a key closes it" shows kw "Simulated world"
 
+# The flag is up only until the control's next tick takes the texts and
+# clears it, too short a time for mbpoll to be sure to see it: what stays is
+# the control's communication line, written once it has seen the flag.
 t send-keys -t kw s
-check "the key s sets the PLC's send flag (coil 100)" wait_value 0 100 1
+check "the key s sets the PLC's send flag (coil 100): the control sees it" shows kw "DataPLCtoVSX "
+check "  and clears it again" wait_value 0 100 0
 
 t send-keys -t kw e
 check "e opens the prompt line" shows kw " edit>"
@@ -72,6 +77,15 @@ check "  an edit too long for ten registers is refused" shows kw "PLC write of C
 t send-keys -t kw C-c
 check "Ctrl-C ends the program with 130" shows kw "EXIT=130"
 check "  and the PLC's state register holds 0" wait_value 4 100 0
+
+# Without a terminal (--ticks), Ctrl-C still terminates the control, and the record says so.
+rm -f "$work/OCR-M1_1.log" "$work/r.scn"
+start_session rec 100 20 run --ticks 120 --record r.scn
+check "a run with --ticks and --record reaches its start step" bash -c "for _ in \$(seq 200); do grep -qs '^S; ' '$work/OCR-M1_1.log' && exit 0; sleep 0.1; done; exit 1"
+t send-keys -t rec C-c
+check "  Ctrl-C ends it with 130" shows rec "EXIT=130"
+check "  and its record ends with terminate and the PLC at 0" \
+  bash -c "tr -d '\r' <'$work/r.scn' | grep -qx terminate && tr -d '\r' <'$work/r.scn' | grep -qx 'expect plc \"Ch-1.M1_T_OCR<.mM1_ocr_zustand1>\" i2:0'"
 
 start_session small 60 20 run
 check "a console too small shows the size it needs" shows small "kw_ocr needs "

@@ -57,4 +57,10 @@ win run --plc "modbus://127.0.0.1:$port" --plc-map m1.map --plc-timeout 500 --ti
 # The panel wraps the line after the address.
 check "a closed port is reported as refused" grep -q "cannot connect to 127.0.0.1:$port:" refused.out
 check "  in the words of a refusal" grep -q "  Connection refused; next attempt in" refused.out
+
+win run --plc modbus://no-such-plc.invalid --plc-map m1.map --ticks 1 >unresolved.out 2>unresolved.err
+echo "# $(grep -o '[^|]*; next attempt in [^,]*' unresolved.out | head -1)"
+check "a name that does not resolve is said so" grep -q "not connected: cannot resolve no-such-plc.invalid:" unresolved.out
+check "  in the system's words, ended before the semicolon without a full stop or a line break" \
+  grep -q "[A-Za-z]; next attempt in" unresolved.out
 exit $fail

@@ -7,11 +7,16 @@ LINUX=$KW_LINUX_OCR
 # One server for all the runs of the program: a run that starts while the
 # last one's server is going away can lose its connection to it ("wine
 # client error: recvmsg"). run.sh's cleanup ends it.
-if [ ! -f "$KW_WINE_ROOT/wineserver-kept" ]; then
-  # The server of the tests before goes first, a few seconds after its last program.
+if [ ! -f "$WINEPREFIX.wineserver-kept" ]; then
+  # The server of the tests before in this prefix goes first, a few seconds after its last program.
   timeout 30 wineserver -w
-  # Detached, and holding none of the caller's output open.
-  wineserver -p </dev/null >/dev/null 2>&1 && touch "$KW_WINE_ROOT/wineserver-kept"
+  # Detached, and holding none of the caller's output open; a prefix of the
+  # test's own is made here with it.
+  if [ -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+    wineserver -p </dev/null >/dev/null 2>&1 && touch "$WINEPREFIX.wineserver-kept"
+  else
+    new_prefix persistent && touch "$WINEPREFIX.wineserver-kept"
+  fi
 fi
 SOURCES=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 # The project's Modbus test server on a free port of 127.0.0.1 for at most

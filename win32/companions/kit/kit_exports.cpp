@@ -15,11 +15,12 @@ namespace kw::win {
 
 namespace {
 
-const ClassEntry kClasses[] = {{&CLSID_HmiLangSelect, createSelector}};
+const ClassEntry kClasses[] = {{&CLSID_HmiLangSelect, createSelector}, {&CLSID_HmiIndex, createIndexLabel}};
 
 const ClassRegistration kRegistrations[] = {
     {&CLSID_HmiLangSelect, L"HMI language selector (stand-in)", L"" KW_KIT_PROGIDS ".HmiLangSelect",
      &LIBID_HmiLanguageLib, L"1.0"},
+    {&CLSID_HmiIndex, L"HMI text label (stand-in)", L"" KW_KIT_PROGIDS ".HmiIndex", &LIBID_HmiLanguageLib, L"1.0"},
 };
 
 // The kit's language is the process's: it stays loaded.

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The control's Win32 host on its own (win32_host_test.exe), under Wine's
+# relay trace: its checks pass, and the reduced copy of a log is flushed to
+# disk between its write and its rename over the log.
+set -u
+. "$(dirname "$0")/env.sh"
+work="$KW_WINE_ROOT/win32_host$KW_BITS"
+rm -rf "$work"
+mkdir -p "$work"
+WINEDEBUG=+relay "$WINE" "$(winpath "$BIN/win32_host_test.exe")" "$(winpath "$work")" 2>"$work/relay.log"
+check "the Win32 host passes its checks" test $? -eq 0
+# From the copy's creation for writing to its rename: one FlushFileBuffers.
+calls=$(grep -E 'Call KERNEL32\.(CreateFileW|FlushFileBuffers|MoveFileExW)\(' "$work/relay.log" |
+  sed -n '/CreateFileW([^"]*L"[^"]*flush-marker\.log\.tmp"/,/MoveFileExW([^"]*L"[^"]*flush-marker\.log\.tmp"/p')
+check "the trace shows the copy written and renamed" test "$(grep -c 'flush-marker\.log\.tmp' <<<"$calls")" -ge 2
+check "the copy is flushed before its rename" grep -q 'FlushFileBuffers' <<<"$calls"
+rm -rf "$work"
+exit $fail
