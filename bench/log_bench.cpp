@@ -1,8 +1,8 @@
 // The log writer beside the file work it cannot avoid, each measured in
 // interleaved pairs: one line against a bare open-append, write, close and
 // size query of the same bytes; one reduction of a 100 kB log against
-// reading the bytes that the reduction keeps and writing them, durably
-// (beside the log, flushed to disk, renamed over it).
+// reading the bytes that the reduction keeps and writing them beside the
+// log and renaming them over it, without and with the flush to disk.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -91,13 +91,17 @@ std::string fullLog() {
 }
 
 // One reduction of a 100 kB log against reading the bytes that the
-// reduction keeps and writing them the way a crash cannot lose the log:
-// beside it, flushed to disk, renamed over it. The log is restored untimed
-// before each of them.
-void BM_KuerzeLogDatei(benchmark::State& state) {
-  BenchWorld w("reduce");
+// reduction keeps and writing them the way the reduction does: beside the
+// log, renamed over it. Durably (flushed to a disk) the flush is nearly all
+// of both halves, a figure only. For the goal both halves leave the flush
+// out and work in memory, where a rename over a file makes the file system
+// write nothing back either (ext4 does, about 1 ms): what is left above the
+// floor is the reduction's own work. The log is restored untimed before each.
+void reductionPairs(benchmark::State& state, const std::string& name, bool sync) {
+  BenchWorld w("reduce", !sync);
   w.daten.LogfileSize = 100;
-  BenchWorld f("reduce_floor");
+  w.host.syncWrites = sync;
+  BenchWorld f("reduce_floor", !sync);
   const std::string path = w.host.realPath(w.daten.LogDatei);
   const std::string floorPath = f.host.realPath(f.daten.LogDatei);
   const std::string floorTmp = floorPath + ".tmp";
@@ -118,19 +122,28 @@ void BM_KuerzeLogDatei(benchmark::State& state) {
              [&] {
                auto bytes = os::readFrom(floorPath, keptAt);
                benchmark::DoNotOptimize(bytes);
-               os::write(floorTmp, reduced);
+               if (sync)
+                 os::write(floorTmp, reduced);
+               else
+                 BenchHost::writeUnsynced(floorTmp, reduced);
                os::replace(floorTmp, floorPath);
              }};
-  runPairs(state, "BM_KuerzeLogDatei", 1, work, floor);
+  runPairs(state, name, 1, work, floor);
   if (os::read(path) != reduced || os::read(floorPath) != reduced)
     state.SkipWithError("the reduction and its floor left different files");
   state.counters["bytes"] = static_cast<double>(log.size());
   state.counters["kept"] = static_cast<double>(reduced.size());
 }
-BENCHMARK(BM_KuerzeLogDatei)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-InterleavedRegistrar reduction("one reduction of a 100 kB log", "BM_KuerzeLogDatei",
-                               "read the kept bytes, write them, fsync, rename", 1.5);
+void BM_KuerzeLogDatei(benchmark::State& state) { reductionPairs(state, "BM_KuerzeLogDatei", false); }
+BENCHMARK(BM_KuerzeLogDatei)->Iterations(1500)->UseManualTime()->Unit(benchmark::kMicrosecond);
+InterleavedRegistrar reduction("one reduction of a 100 kB log, in memory, no flush in either half",
+                               "BM_KuerzeLogDatei", "read the kept bytes, write them, rename", 1.5);
+
+void BM_KuerzeLogDateiDurable(benchmark::State& state) { reductionPairs(state, "BM_KuerzeLogDateiDurable", true); }
+BENCHMARK(BM_KuerzeLogDateiDurable)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+InterleavedRegistrar durableReduction("the same reduction flushed to disk, as the control does it",
+                                      "BM_KuerzeLogDateiDurable", "read the kept bytes, write them, fsync, rename", 0);
 
 // A log of 300 MB, written line by line, over its limit by one more line:
 // the peak resident size of a process that writes that line and so reduces

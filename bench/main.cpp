@@ -1,5 +1,6 @@
 // The benchmark program: Google Benchmark's runner, then the table of the
-// interleaved measurements' ratios against their floors.
+// interleaved measurements' ratios against their floors. Exit code 1 when a
+// goal is missed, each missed one named on standard error.
 // Operator new is counted here, for the heap figures.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
 
   std::printf("\n| measurement | benchmark | time | floor | time | ratio | above the floor | goal | holds |\n"
               "|---|---|---|---|---|---|---|---|---|\n");
-  bool all = true;
+  std::vector<std::string> missed;
   std::vector<std::string> spreads;
   for (const auto& m : kw::bench::interleaved()) {
     if (m.workNs.empty()) continue;
@@ -101,9 +102,13 @@ int main(int argc, char** argv) {
     const double ratio = kw::bench::median(ratios);
     const bool hasGoal = m.goal > 0;
     const bool holds = !hasGoal || ratio <= m.goal;
-    all = all && holds;
     char goal[32] = "(figure)";
     if (hasGoal) std::snprintf(goal, sizeof goal, "<= %.2f", m.goal);
+    if (!holds) {
+      char what[64];
+      std::snprintf(what, sizeof what, ": %s, ratio %.2f, goal ", m.work.c_str(), ratio);
+      missed.push_back(m.title + what + goal);
+    }
     std::printf("| %s | %s | %.2f us | %s | %.2f us | %.2f | %.2f us | %s | %s |\n", m.title.c_str(), m.work.c_str(),
                 kw::bench::median(m.workNs) / 1000, m.floor.c_str(), kw::bench::median(m.floorNs) / 1000, ratio,
                 kw::bench::median(above) / 1000, goal, hasGoal ? (holds ? "yes" : "no") : "");
@@ -114,12 +119,14 @@ int main(int argc, char** argv) {
     spreads.push_back(line);
   }
   for (const auto& fig : kw::bench::figures()) {
-    all = all && fig.holds;
+    if (!fig.holds) missed.push_back(fig.title + ": " + fig.value + ", goal " + fig.goal);
     std::printf("| %s | | %s | | | | | %s | %s |\n", fig.title.c_str(), fig.value.c_str(), fig.goal.c_str(),
                 fig.holds ? "yes" : "no");
   }
   if (!spreads.empty()) std::printf("\n");
   for (const auto& line : spreads) std::printf("%s\n", line.c_str());
-  std::printf("\nall goals %s\n", all ? "hold" : "do NOT all hold");
-  return 0;
+  std::printf("\nall goals %s\n", missed.empty() ? "hold" : "do NOT all hold");
+  std::fflush(stdout);
+  for (const auto& goal : missed) std::fprintf(stderr, "goal missed: %s\n", goal.c_str());
+  return missed.empty() ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // the pass really made. And the heap after 1 000 and after 10 000 passes.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct SteadyControl {
   }
   // The names of the calls one pass makes on the simulation.
   std::vector<std::string> callsOfOnePass() {
+    auto reader = w.calls->log().readHistory();
     w.calls->log().clearHistory();
     ocr->Timer_Timer();
     std::vector<std::string> names;
@@ -86,8 +88,9 @@ struct PassFloor {
 constexpr int kPassBatch = 100;
 
 // Passes against their floor in interleaved pairs of batches; recording
-// off takes the simulation's bookkeeping (trace texts, history) out of both
-// halves, so that what is left above the floor is the control's own work.
+// (a reader of the call history attached) puts the simulation's bookkeeping
+// into both halves; without it, what is left above the floor is the
+// control's own work.
 void passPairs(benchmark::State& state, const std::string& name, bool recording) {
   SteadyControl c("pass");
   SteadyControl f("pass_floor");
@@ -98,8 +101,11 @@ void passPairs(benchmark::State& state, const std::string& name, bool recording)
   c.ocr->Timer_Timer();
   if (c.w.host.messageProcessingCount() != processed + 1)
     return state.SkipWithError("the pass processed messages other than once");
-  c.w.calls->setRecording(recording);
-  f.w.calls->setRecording(recording);
+  std::optional<CallLog::Reader> controlHistory, floorHistory;
+  if (recording) {
+    controlHistory.emplace(c.w.calls->log().readHistory());
+    floorHistory.emplace(f.w.calls->log().readHistory());
+  }
   PassFloor floor(f);
   runPairs(state, name, kPassBatch, Half{nullptr, [&] { c.ocr->Timer_Timer(); }}, Half{nullptr, [&] { floor(); }});
   if (!c.steady()) state.SkipWithError("the control left step 30");

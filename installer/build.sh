@@ -25,7 +25,7 @@ for bits in 32 64; do
     [ -f "${!b}/bin/$f" ] || { echo "missing: ${!b}/bin/$f" >&2; exit 1; }
     cp "${!b}/bin/$f" "$stage/$bits/"
   done
-  for f in kw_ocr.exe libmodbus-5.dll libmodbus-COPYING.LESSER.txt; do
+  for f in kw_ocr.exe libmodbus-5.dll libmodbus-COPYING.LESSER.txt mimalloc-LICENSE.txt utf8proc-LICENSE.md.txt; do
     [ -f "${!t}/host/$f" ] || { echo "missing: ${!t}/host/$f" >&2; exit 1; }
     cp "${!t}/host/$f" "$stage/$bits/"
   done

@@ -28,6 +28,8 @@ Var inUse
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "kw_ocr.exe"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "libmodbus-5.dll"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "libmodbus-COPYING.LESSER.txt"
+  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "mimalloc-LICENSE.txt"
+  !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" control plain "utf8proc-LICENSE.md.txt"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "VSXServer.dll"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "HmiLanguage.dll"
   !insertmacro ${OP} ${BITS} ${FOLDER} "${DIR}" peers reg "ErrMessage.dll"

@@ -43,6 +43,7 @@ std::size_t bytesOf(const CallRecord& r) {
 
 void CallLog::record(CallRecord call) {
   if (trace_) trace_(call.line());
+  if (readers_ == 0) return;
   historyBytes_ += bytesOf(call);
   history_.push_back(std::move(call));
   trimHistory();

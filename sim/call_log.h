@@ -1,7 +1,7 @@
 #pragma once
 // What the control did to the simulated components: a counter per operation
-// (and per subject), an ordered history that tests inspect, and an optional
-// trace that receives one line per call as it happens.
+// (and per subject), an ordered history that tests inspect while they read
+// it, and an optional trace that receives one line per call as it happens.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +42,29 @@ class CallLog {
   // Every counter back to 0; the history stays.
   void resetCounts();
 
-  // Appends to the history and writes the trace line.
+  // The history is kept only while a reader holds one of these (tests, the
+  // stand-ins' SimHistory): formatting every call's arguments is most of
+  // what a simulated call costs. When the last reader goes, the history is
+  // emptied, so that a later reader does not find calls with a gap before its own.
+  class Reader {
+   public:
+    explicit Reader(CallLog& log) : log_(&log) { ++log.readers_; }
+    Reader(Reader&& other) noexcept : log_(other.log_) { other.log_ = nullptr; }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    Reader& operator=(Reader&&) = delete;
+    ~Reader() {
+      if (log_ && --log_->readers_ == 0) log_->clearHistory();
+    }
+
+   private:
+    CallLog* log_;
+  };
+  [[nodiscard]] Reader readHistory() { return Reader(*this); }
+  // Whether a call needs to be recorded at all: a history reader or a trace.
+  bool recording() const { return readers_ > 0 || static_cast<bool>(trace_); }
+
+  // Writes the trace line and appends to the history while it has a reader.
   void record(CallRecord call);
   const std::deque<CallRecord>& history() const { return history_; }
   void clearHistory();
@@ -61,6 +83,7 @@ class CallLog {
   std::deque<CallRecord> history_;
   std::size_t historyBytes_ = 0;
   std::size_t historyBudget_ = kDefaultHistoryBytes;
+  std::size_t readers_ = 0;
   Sink trace_;
 
   void trimHistory();

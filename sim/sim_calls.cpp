@@ -9,7 +9,7 @@ ComError injectedError(SimOp op, const String* subject) {
 }
 
 void SimCalls::note(std::string name, std::vector<std::string> args, bool failed) noexcept {
-  if (!recording_) return;
+  if (!log_.recording()) return;
   try {
     log_.record(CallRecord{std::move(name), std::move(args), {}, failed});
   } catch (...) {

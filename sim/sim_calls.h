@@ -1,7 +1,7 @@
 #pragma once
 // The one door through which every call of the control on a simulated
 // component passes: it is counted, failed when a failure is planned,
-// recorded in the history and written to the trace.
+// recorded in the history and written to the trace while they have readers.
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -40,12 +40,13 @@ class SimCalls {
   // Runs one call: the body runs only when no failure is planned for it; an
   // exception of the body marks the call as failed and passes on. makeArgs
   // gives the call's arguments as the trace writes them; it is not called
-  // while recording is off.
+  // while nobody reads the history or the trace: the call is then counted
+  // and failed as planned, without an allocation of its own.
   template <class MakeArgs, class Body>
   auto run(SimOp op, MakeArgs&& makeArgs, const String* subject, Body&& body) -> decltype(body()) {
     using R = decltype(body());
     log_.count(op, subject);
-    if (!recording_) {
+    if (!log_.recording()) {
       if (faults_.takeFailure(op, subject)) throw injectedError(op, subject);
       return body();
     }
@@ -67,11 +68,6 @@ class SimCalls {
     }
   }
 
-  // With recording off, calls are counted and failed as planned but neither
-  // formatted, kept in the history nor traced: what the simulation costs
-  // without its bookkeeping (a benchmark's floor).
-  void setRecording(bool on) { recording_ = on; }
-
   // A life-cycle event of an object (creation without an op, release,
   // advise): recorded and traced, never counted and never failed by a plan;
   // failed marks one that the component refused. Safe in a destructor: a
@@ -92,7 +88,6 @@ class SimCalls {
 
   FaultPlan faults_;
   CallLog log_;
-  bool recording_ = true;
 };
 
 // The arguments of a trace line.

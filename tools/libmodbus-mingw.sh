@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds libmodbus-5.dll for a mingw-w64 triple from Debian's source package,
-# with a private source list and apt state under the output folder (the
-# system's /etc/apt stays as it is). A second run finds the DLL and does nothing.
+# Builds libmodbus-5.dll for a mingw-w64 triple from Debian's source package
+# (tools/debian-source.sh, apt state under the output folder). A second run
+# finds the DLL and does nothing.
 # Usage: tools/libmodbus-mingw.sh TRIPLE OUTDIR
 #   OUTDIR gets include/modbus/*.h, lib/libmodbus.dll.a, bin/libmodbus-5.dll
 #   and share/COPYING.LESSER (the licence that travels with the DLL).
@@ -13,28 +13,7 @@ if [ -f "$out/bin/libmodbus-5.dll" ] && [ -f "$out/lib/libmodbus.dll.a" ] && [ -
 fi
 work=$out/work
 rm -rf "$work"
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-
-# deb-src stanzas with the URIs and suites of the system's own deb entries.
-sources=$work/sources
-: >"$sources"
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] || continue
-  sed -E 's/^Types:.*/Types: deb-src/' "$f" >>"$sources"
-  echo >>"$sources"
-done
-list=$work/sources.list
-: >"$list"
-if [ -f /etc/apt/sources.list ]; then
-  sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list >"$list"
-fi
-apt_opts=(-o Dir::Etc::SourceList="$list" -o Dir::Etc::SourceParts="$work/parts"
-          -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
-mkdir -p "$work/parts"
-cp "$sources" "$work/parts/private.sources"
-apt-get "${apt_opts[@]}" -qq update
-(cd "$work/src" && apt-get "${apt_opts[@]}" -qq --download-only source libmodbus >/dev/null &&
-  dpkg-source -x --no-check ./*.dsc tree >/dev/null)
+"$(dirname "$0")/debian-source.sh" libmodbus "$work"
 
 cd "$work/src/tree"
 autoreconf --install >/dev/null 2>&1

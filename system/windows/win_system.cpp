@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "system/system.h"
 #include "system/windows/file_handle.h"
@@ -34,6 +36,15 @@ bool nameTooLong(const std::wstring& path) {
   return false;
 }
 
+// Names found to be files on a disk. A name does not turn into a device, and
+// under Wine GetFileType costs about half as much as the open and close.
+// Per thread, so that no lock is needed; a few names are all a program uses.
+thread_local std::vector<std::string> diskNames;
+
+bool knownDiskName(const std::string& path) {
+  return std::find(diskNames.begin(), diskNames.end(), path) != diskNames.end();
+}
+
 // Only a file on a disk: a device (NUL, CON) or a pipe would answer reads
 // that never end or block. A read-only file is not opened for writing:
 // Windows refuses it, Wine lets root write it.
@@ -43,9 +54,10 @@ HANDLE openDiskFile(const std::string& path, DWORD access, DWORD disposition) {
   HANDLE h = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return h;
+  const bool known = knownDiskName(path);
   DWORD refusal = 0;
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(h) != FILE_TYPE_DISK) refusal = ERROR_INVALID_FUNCTION;
+  if (!known && GetFileType(h) != FILE_TYPE_DISK) refusal = ERROR_INVALID_FUNCTION;
   else if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) && GetFileInformationByHandle(h, &info) &&
            (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
     refusal = ERROR_ACCESS_DENIED;
@@ -53,6 +65,10 @@ HANDLE openDiskFile(const std::string& path, DWORD access, DWORD disposition) {
     CloseHandle(h);
     SetLastError(refusal);
     return INVALID_HANDLE_VALUE;
+  }
+  if (!known) {
+    if (diskNames.size() >= 16) diskNames.erase(diskNames.begin());
+    diskNames.push_back(path);
   }
   return h;
 }
@@ -73,24 +89,48 @@ std::wstring replacedFile(const std::wstring& name) {
   return final;
 }
 
+// The length that the last append of this thread left, taken from its own
+// handle: the log writer asks for it right after each line, and a second
+// open of the file costs more than the line under Wine. Good for one
+// question only, so that a later one sees what others did to the file.
+struct AppendedLength {
+  std::string path;
+  std::int64_t length = -1;
+};
+thread_local AppendedLength lastAppend;
+
 }  // namespace
 
 // The control's names are Windows names already.
 std::string nativePath(const String& name) { return utf8(name); }
 
 bool append(const std::string& path, const std::string& bytes) {
+  lastAppend.length = -1;
   Handle file(openDiskFile(path, FILE_APPEND_DATA, OPEN_ALWAYS));
-  return file.valid() && writeAll(file.get(), bytes);
+  if (!file.valid() || !writeAll(file.get(), bytes)) return false;
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(file.get(), &size)) {
+    lastAppend.path = path;
+    lastAppend.length = size.QuadPart;
+  }
+  return true;
 }
 
 std::int64_t length(const std::string& path) {
+  if (lastAppend.length >= 0) {
+    const std::int64_t appended = lastAppend.length;
+    lastAppend.length = -1;
+    if (lastAppend.path == path) return appended;
+  }
   const std::wstring name = wide(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (nameTooLong(name) || !GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return -1;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
   // A device name answers the attribute query like a file.
-  Handle file(openDiskFile(path, 0, OPEN_EXISTING));
-  if (!file.valid()) return -1;
+  if (!knownDiskName(path)) {
+    Handle file(openDiskFile(path, 0, OPEN_EXISTING));
+    if (!file.valid()) return -1;
+  }
   return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 

@@ -18,6 +18,8 @@ struct ControlWorld {
   TempFolder folder;
   VirtualHost host{folder.path()};
   SimWorld world;
+  // The tests look at the calls' history.
+  CallLog::Reader historyReader = world.calls().log().readHistory();
   ModuleState module;
   Environment env = world.environment(host, module);
   std::unique_ptr<OCR> control;

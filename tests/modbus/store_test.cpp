@@ -14,6 +14,7 @@ class RefusingPlc : public PlcStore {
 
 TEST(PlcStore, AFailureOfTheStoreIsTheServersFailedCallAndTheMemoryPlcComesBack) {
   SimWorld world;
+  auto reader = world.calls().log().readHistory();
   world.plant().plc.set(u"v", Variant::i2(5));
   auto global = world.server().createGlobal();
   world.server().setPlcStore(std::make_shared<RefusingPlc>());

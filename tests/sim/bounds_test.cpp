@@ -113,6 +113,7 @@ TEST(Bounds, ReportsKeepTheNewestWithinTheirBudgetAndCountEveryOne) {
 TEST(Bounds, CallHistoryKeepsTheNewestWithinItsBudgetAndCountsEveryCall) {
   SimWorld world;
   CallLog& log = world.calls().log();
+  auto reader = log.readHistory();
   log.setHistoryBytes(16 * 1024);
   const String name = u"Ch-1.M1_T_OCR<.mM1_ocr_send1>";
   constexpr int kCalls = 20000;

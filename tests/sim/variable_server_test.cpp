@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,7 @@ std::vector<std::string> names(const CallLog& log) {
 
 TEST(VariableServer, HistoryShowsOrderAndReleasesAndLiveCountsFollow) {
   SimWorld world;
+  auto reader = world.calls().log().readHistory();
   {
     auto server = world.server().createServer();
     auto station = world.server().createStation();
@@ -172,28 +174,51 @@ TEST(VariableServer, HistoryShowsOrderAndReleasesAndLiveCountsFollow) {
   }
 }
 
-// With recording off (a benchmark's floor), calls are still counted and
-// failed as planned, but nothing is traced or kept in the history.
-TEST(VariableServer, WithRecordingOffCallsCountAndFailButLeaveNoTrace) {
+// Nobody reads the history or the trace: calls are still counted and failed
+// as planned, but their arguments are never formatted and nothing is kept.
+TEST(CallHistory, WithoutAReaderCallsCountAndFailButAreNotFormattedOrKept) {
+  SimCalls calls;
+  int formatted = 0;
+  auto args = [&] {
+    ++formatted;
+    return TraceArgs{"\"v\""};
+  };
+  EXPECT_EQ(calls.run(SimOp::ReadValue, args, nullptr, [] { return Variant::i2(3); }), Variant::i2(3));
+  calls.faults().fail(SimOp::ReadValue, 1);
+  EXPECT_THROW(calls.run(SimOp::ReadValue, args, nullptr, [] { return Variant::i2(3); }), ComError);
+  calls.note("release-global");
+  EXPECT_EQ(formatted, 0);
+  EXPECT_TRUE(calls.log().history().empty());
+  EXPECT_EQ(calls.log().calls(SimOp::ReadValue), 2);
+}
+
+// The history is kept while any reader holds on to it, and emptied when the
+// last one lets go; a trace alone formats the calls but keeps no history.
+TEST(CallHistory, IsKeptWhileAReaderIsAttachedAndTheTraceAloneKeepsNone) {
   SimWorld world;
+  auto global = world.server().createGlobal();
+  std::optional<CallLog::Reader> first(world.calls().log().readHistory());
+  global->WriteValue(kState, Variant::i2(3));
+  {
+    auto second = world.calls().log().readHistory();
+    first.reset();
+    world.fail(SimOp::ReadValue, kState, 1);
+    EXPECT_THROW(global->ReadValue(kState), ComError);
+    EXPECT_EQ(names(world.calls().log()), (std::vector<std::string>{"WriteValue", "ReadValue"}));
+    EXPECT_TRUE(world.calls().log().history().back().failed);
+  }
+  EXPECT_TRUE(world.calls().log().history().empty());
+  EXPECT_EQ(global->ReadValue(kState), Variant::i2(3));
+  EXPECT_TRUE(world.calls().log().history().empty());
+
   std::vector<std::string> lines;
   world.setTrace([&](const std::string& line) { lines.push_back(line); });
-  auto global = world.server().createGlobal();
-  lines.clear();
-  world.calls().log().clearHistory();
-  world.calls().setRecording(false);
-  global->WriteValue(kState, Variant::i2(3));
   EXPECT_EQ(global->ReadValue(kState), Variant::i2(3));
-  world.fail(SimOp::ReadValue, kState, 1);
-  EXPECT_THROW(global->ReadValue(kState), ComError);
   global.reset();
-  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(lines, (std::vector<std::string>{"ReadValue \"" + utf8(kState) + "\" -> i2:3", "release-global"}));
   EXPECT_TRUE(world.calls().log().history().empty());
-  EXPECT_EQ(world.callCount(SimOp::ReadValue), 2);
+  EXPECT_EQ(world.callCount(SimOp::ReadValue), 3);
   EXPECT_EQ(world.callCount(SimOp::WriteValue), 1);
-  world.calls().setRecording(true);
-  world.server().createGlobal();
-  EXPECT_EQ(lines, (std::vector<std::string>{"create-global", "release-global"}));
 }
 
 TEST(VariableServer, TraceHasOneLinePerCallWithResultsAndFailures) {

@@ -11,7 +11,10 @@
 //     calls by name, beside the same bare calls.
 // Also the name lookups (GetIDsOfNames) that the stand-in sees per pass.
 //
-//   kw_pass_bench [rounds]     prints the figures; exit code 1 when a pass
+//   kw_pass_bench [rounds]     at least that many rounds (15), more until the
+//                              95 % interval of A - F is narrower than its
+//                              median (at most 200); prints the figures and
+//                              the interval; exit code 1 when a pass
 //                              costs more than 1.05 floors or looks a name up
 //                              after the first pass, or the measurement is
 //                              void (a control left step 30 or ran a pass
@@ -27,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -50,6 +54,37 @@ namespace {
 // outweigh everything else in it.
 constexpr double kGoal = 1.05;
 constexpr int kPassesPerRound = 500;
+// Under Wine A - F moves by more than the pass's own work from round to
+// round: rounds go on until the 95 % interval of its median is narrower
+// than the median itself, or until this many.
+constexpr int kMaxRounds = 200;
+constexpr int kResamples = 2000;
+
+double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Interval {
+  double low, high;
+};
+
+// The 95 % interval of the values' median by the bootstrap: the medians of
+// resamples drawn with replacement, their 2.5th and 97.5th percentiles. A
+// fixed seed, so that the same rounds give the same interval.
+Interval medianInterval(const std::vector<double>& values) {
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<std::size_t> pick(0, values.size() - 1);
+  std::vector<double> medians, sample(values.size());
+  medians.reserve(kResamples);
+  for (int i = 0; i < kResamples; ++i) {
+    for (double& x : sample) x = values[pick(random)];
+    medians.push_back(medianOf(sample));
+  }
+  std::sort(medians.begin(), medians.end());
+  return {medians[kResamples * 25 / 1000], medians[kResamples * 975 / 1000 - 1]};
+}
 
 class Site final : public kw::win::AdapterSite {
  public:
@@ -322,7 +357,11 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<double> times[kKinds], floorRatios, aboveFloor, bareRatios, quietRatios;
   long statusBefore = plant.calls(L"ErrorStatus");
   long lookupsBefore = plant.lookups();
-  for (int r = 0; r < rounds; ++r) {
+  const int leastRounds = std::min(rounds, kMaxRounds);
+  Interval interval{0, 0};
+  bool narrow = false;
+  for (rounds = 0; rounds < kMaxRounds && !narrow; ++rounds) {
+    const int r = rounds;
     double t[kKinds];
     for (int k = 0; k < kKinds; ++k) {
       const int kind = (r + k) % kKinds;
@@ -333,16 +372,17 @@ int wmain(int argc, wchar_t** argv) {
     aboveFloor.push_back(t[A] - t[F]);
     bareRatios.push_back(t[A] / t[B]);
     quietRatios.push_back(t[Q] / t[B]);
+    if (r + 1 >= leastRounds && r >= 2) {
+      interval = medianInterval(aboveFloor);
+      narrow = interval.high - interval.low < medianOf(aboveFloor);
+    }
   }
   long lookupsMeasured = plant.lookups() - lookupsBefore;
   // Every pass of both controls, every bare and every floor round asks for the status once.
   long extraPasses = plant.calls(L"ErrorStatus") - statusBefore - 4L * rounds * kPassesPerRound;
   bool stillSteady = steady();
 
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
+  auto median = medianOf;
   double ratio = median(floorRatios);
   std::printf("medians of %d rounds of %d passes, the order of A, B, F and Q turning from round to round\n", rounds,
               kPassesPerRound);
@@ -351,8 +391,11 @@ int wmain(int argc, wchar_t** argv) {
               median(bareRatios));
   std::printf("  F  B, the timer off and on, one message\n"
               "     processing: what a pass cannot leave out  %8.2f us   A/F %6.2f  (goal <= %.2f: %s)\n"
-              "                                                           A-F %6.2f us\n",
-              median(times[F]) * 1e6, ratio, kGoal, ratio <= kGoal ? "holds" : "missed", median(aboveFloor) * 1e6);
+              "                                                           A-F %6.2f us, 95 %% interval %.2f to %.2f us\n"
+              "                                                           (%s)\n",
+              median(times[F]) * 1e6, ratio, kGoal, ratio <= kGoal ? "holds" : "missed", median(aboveFloor) * 1e6,
+              interval.low * 1e6, interval.high * 1e6,
+              narrow ? "narrower than the median" : "NOT narrower than the median after the most rounds");
   std::printf("  Q  a pass whose host makes no window-system\n"
               "     calls (timer, messages)                   %8.2f us   Q/B %6.2f\n",
               median(times[Q]) * 1e6, median(quietRatios));

@@ -61,6 +61,8 @@ SimVariableServer& simulatedServer() {
       threadRecord().setBudget(std::strtoul(bytes, nullptr, 10));
     // Under the companion's lock, as every call of the simulation.
     log.setTrace([](const std::string& line) { threadRecord().add(line); });
+    // SimHistory may be asked at any time.
+    static CallLog::Reader historyReader = log.readHistory();
     return true;
   }();
   (void)limited;
