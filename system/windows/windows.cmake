@@ -12,34 +12,33 @@ target_compile_definitions(kw_system PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_include_directories(kw_system PUBLIC ${PROJECT_SOURCE_DIR})
 add_link_options(-static)
 
-# Built once per triple beside the build folders, so that a fresh build folder does not build it again.
-set(KW_LIBMODBUS_DIR "${CMAKE_BINARY_DIR}/../libmodbus-${KW_MINGW_TRIPLE}" CACHE PATH "libmodbus for this triple")
-get_filename_component(KW_LIBMODBUS_DIR "${KW_LIBMODBUS_DIR}" ABSOLUTE)
-if(NOT EXISTS "${KW_LIBMODBUS_DIR}/bin/libmodbus-5.dll")
-  message(STATUS "Building libmodbus for ${KW_MINGW_TRIPLE} into ${KW_LIBMODBUS_DIR}")
-  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/libmodbus-mingw.sh ${KW_MINGW_TRIPLE} ${KW_LIBMODBUS_DIR}
-                  RESULT_VARIABLE KW_LIBMODBUS_RESULT)
-  if(NOT KW_LIBMODBUS_RESULT EQUAL 0)
-    message(FATAL_ERROR "libmodbus for ${KW_MINGW_TRIPLE} could not be built")
+# A library built once per triple beside the build folders from Debian's
+# sources, so that a fresh build folder does not build it again:
+# kw_prebuilt(NAME MARKER SCRIPT ARG) runs tools/SCRIPT ARG DIR unless
+# DIR/MARKER is there, and sets KW_<NAME>_DIR to DIR.
+function(kw_prebuilt name marker script arg)
+  string(TOUPPER ${name} upper)
+  set(KW_${upper}_DIR "${CMAKE_BINARY_DIR}/../${name}-${KW_MINGW_TRIPLE}" CACHE PATH "${name} for this triple")
+  get_filename_component(dir "${KW_${upper}_DIR}" ABSOLUTE)
+  if(NOT EXISTS "${dir}/${marker}")
+    message(STATUS "Building ${name} for ${KW_MINGW_TRIPLE} into ${dir}")
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/${script} ${arg} ${dir} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${name} for ${KW_MINGW_TRIPLE} could not be built")
+    endif()
   endif()
-endif()
+  set(KW_${upper}_DIR "${dir}" PARENT_SCOPE)
+endfunction()
+
+kw_prebuilt(libmodbus bin/libmodbus-5.dll libmodbus-mingw.sh ${KW_MINGW_TRIPLE})
 add_library(kw_libmodbus SHARED IMPORTED GLOBAL)
 set_target_properties(kw_libmodbus PROPERTIES
   IMPORTED_LOCATION "${KW_LIBMODBUS_DIR}/bin/libmodbus-5.dll"
   IMPORTED_IMPLIB "${KW_LIBMODBUS_DIR}/lib/libmodbus.dll.a"
   INTERFACE_INCLUDE_DIRECTORIES "${KW_LIBMODBUS_DIR}/include")
 
-# utf8proc, static, from Debian's source package (tools/utf8proc-mingw.sh), cached as libmodbus is.
-set(KW_UTF8PROC_DIR "${CMAKE_BINARY_DIR}/../utf8proc-${KW_MINGW_TRIPLE}" CACHE PATH "utf8proc for this triple")
-get_filename_component(KW_UTF8PROC_DIR "${KW_UTF8PROC_DIR}" ABSOLUTE)
-if(NOT EXISTS "${KW_UTF8PROC_DIR}/lib/libutf8proc.a")
-  message(STATUS "Building utf8proc for ${KW_MINGW_TRIPLE} into ${KW_UTF8PROC_DIR}")
-  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/utf8proc-mingw.sh ${KW_MINGW_TRIPLE} ${KW_UTF8PROC_DIR}
-                  RESULT_VARIABLE KW_UTF8PROC_RESULT)
-  if(NOT KW_UTF8PROC_RESULT EQUAL 0)
-    message(FATAL_ERROR "utf8proc for ${KW_MINGW_TRIPLE} could not be built")
-  endif()
-endif()
+# utf8proc, static, so that kw_ocr.exe needs no further DLL.
+kw_prebuilt(utf8proc lib/libutf8proc.a utf8proc-mingw.sh ${KW_MINGW_TRIPLE})
 add_library(kw_utf8proc STATIC IMPORTED GLOBAL)
 set_target_properties(kw_utf8proc PROPERTIES
   IMPORTED_LOCATION "${KW_UTF8PROC_DIR}/lib/libutf8proc.a"
