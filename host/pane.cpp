@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/text_width.h"
+#include "system/text_width.h"
 #include "system/system.h"
 
 namespace kw::live {

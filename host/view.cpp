@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "control/ocr.h"
-#include "host/text_width.h"
+#include "system/text_width.h"
 
 namespace kw::view {
 

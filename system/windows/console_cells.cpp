@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "host/text_width.h"
+#include "system/text_width.h"
 #include "outside/text.h"
 
 namespace kw::term {

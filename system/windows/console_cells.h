@@ -20,7 +20,7 @@ inline constexpr std::uint16_t kLeadingCell = 0x0100;
 inline constexpr std::uint16_t kTrailingCell = 0x0200;
 
 // One row of width cells; what is past the width is cut, the rest blank.
-// Each character takes the columns the view counts for it (host/text_width.h).
+// Each character takes the columns the view counts for it (system/text_width.h).
 std::vector<Cell> rowCells(const std::string& row, int width);
 
 // A key press: the virtual-key code, the character it gives (0 for none),

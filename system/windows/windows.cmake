@@ -6,7 +6,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/layer.cmake)
 add_library(kw_system STATIC
   ${CMAKE_CURRENT_LIST_DIR}/win_terminal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_cells.cpp)
-# The console cells count columns as the view does (host/text_width).
+# The console cells count columns as the view does (system/text_width).
 target_link_libraries(kw_system PUBLIC kw_os kw_core kw_text_width)
 target_compile_definitions(kw_system PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_include_directories(kw_system PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,4 +1,4 @@
-#include "host/text_width.h"
+#include "system/text_width.h"
 
 #include <utf8proc.h>
 
