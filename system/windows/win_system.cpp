@@ -38,11 +38,26 @@ bool nameTooLong(const std::wstring& path) {
 
 // Names found to be files on a disk. A name does not turn into a device, and
 // under Wine GetFileType costs about half as much as the open and close.
-// Per thread, so that no lock is needed; a few names are all a program uses.
-thread_local std::vector<std::string> diskNames;
+// One list for the process under a slim lock: no thread_local here, whose
+// destructors a DLL runs at thread exit under the loader lock (the control
+// links this file).
+SRWLOCK namesLock = SRWLOCK_INIT;
+std::vector<std::string> diskNames;
 
 bool knownDiskName(const std::string& path) {
-  return std::find(diskNames.begin(), diskNames.end(), path) != diskNames.end();
+  AcquireSRWLockShared(&namesLock);
+  const bool known = std::find(diskNames.begin(), diskNames.end(), path) != diskNames.end();
+  ReleaseSRWLockShared(&namesLock);
+  return known;
+}
+
+void rememberDiskName(const std::string& path) {
+  AcquireSRWLockExclusive(&namesLock);
+  if (std::find(diskNames.begin(), diskNames.end(), path) == diskNames.end()) {
+    if (diskNames.size() >= 16) diskNames.erase(diskNames.begin());
+    diskNames.push_back(path);
+  }
+  ReleaseSRWLockExclusive(&namesLock);
 }
 
 // Only a file on a disk: a device (NUL, CON) or a pipe would answer reads
@@ -66,10 +81,7 @@ HANDLE openDiskFile(const std::string& path, DWORD access, DWORD disposition) {
     SetLastError(refusal);
     return INVALID_HANDLE_VALUE;
   }
-  if (!known) {
-    if (diskNames.size() >= 16) diskNames.erase(diskNames.begin());
-    diskNames.push_back(path);
-  }
+  if (!known) rememberDiskName(path);
   return h;
 }
 
@@ -89,15 +101,18 @@ std::wstring replacedFile(const std::wstring& name) {
   return final;
 }
 
-// The length that the last append of this thread left, taken from its own
+// The length that the last append of a thread left, taken from its own
 // handle: the log writer asks for it right after each line, and a second
 // open of the file costs more than the line under Wine. Good for one
-// question only, so that a later one sees what others did to the file.
+// question of the same thread only, so that a later one sees what others
+// did to the file.
 struct AppendedLength {
+  DWORD thread = 0;
   std::string path;
   std::int64_t length = -1;
 };
-thread_local AppendedLength lastAppend;
+SRWLOCK appendLock = SRWLOCK_INIT;
+AppendedLength lastAppend;
 
 }  // namespace
 
@@ -105,23 +120,30 @@ thread_local AppendedLength lastAppend;
 std::string nativePath(const String& name) { return utf8(name); }
 
 bool append(const std::string& path, const std::string& bytes) {
-  lastAppend.length = -1;
   Handle file(openDiskFile(path, FILE_APPEND_DATA, OPEN_ALWAYS));
-  if (!file.valid() || !writeAll(file.get(), bytes)) return false;
+  const bool ok = file.valid() && writeAll(file.get(), bytes);
   LARGE_INTEGER size;
-  if (GetFileSizeEx(file.get(), &size)) {
+  const bool sized = ok && GetFileSizeEx(file.get(), &size);
+  AcquireSRWLockExclusive(&appendLock);
+  lastAppend.length = -1;
+  if (sized) {
+    lastAppend.thread = GetCurrentThreadId();
     lastAppend.path = path;
     lastAppend.length = size.QuadPart;
   }
-  return true;
+  ReleaseSRWLockExclusive(&appendLock);
+  return ok;
 }
 
 std::int64_t length(const std::string& path) {
-  if (lastAppend.length >= 0) {
-    const std::int64_t appended = lastAppend.length;
+  std::int64_t appended = -1;
+  AcquireSRWLockExclusive(&appendLock);
+  if (lastAppend.length >= 0 && lastAppend.thread == GetCurrentThreadId()) {
+    if (lastAppend.path == path) appended = lastAppend.length;
     lastAppend.length = -1;
-    if (lastAppend.path == path) return appended;
   }
+  ReleaseSRWLockExclusive(&appendLock);
+  if (appended >= 0) return appended;
   const std::wstring name = wide(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (nameTooLong(name) || !GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return -1;
