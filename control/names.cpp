@@ -7,7 +7,11 @@ String stationName(const String& MB, std::int16_t NR) { return MB + u"_OCR_" + d
 String templateVariableName(const String& station) { return station + u"\\OcrCodeTemplate"; }
 
 String plcVariableName(const String& MB, StringView word, StringView suffix) {
-  String name = u"Ch-1." + MB + u"_T_OCR<.m" + MB;
+  // One allocation: the name is made in several places in every pass.
+  constexpr StringView head = u"Ch-1.", middle = u"_T_OCR<.m";
+  String name;
+  name.reserve(head.size() + middle.size() + 2 * MB.size() + word.size() + suffix.size() + 1);
+  name.append(head).append(MB).append(middle).append(MB);
   name.append(word);
   name.append(suffix);
   name += u'>';

@@ -14,8 +14,7 @@ std::int32_t indicatorColour(std::int16_t zustand) {
 void Anzeigen(SchnittstellenDaten& Daten, const String& Ort) {
   if (!Daten.env) return;
   Environment& env = *Daten.env;
-  Guard g(env, u"");
-  g([&] { g.setLocation(Ort + u".Anzeigen"); });
+  Guard g(env, Ort, u".Anzeigen");
 
   // Each property is written only when it differs, so an unchanged state causes no repaint.
   std::int32_t colour = 0;

@@ -86,8 +86,7 @@ bool SchrittDaten(SchnittstellenDaten& Daten, const std::shared_ptr<ILanguageSel
 void StatusAuswerten(SchnittstellenDaten& Daten, std::int16_t& Neu, std::int16_t& Alt, const String& Ort) {
   if (!Daten.env) return;
   Environment& env = *Daten.env;
-  Guard g(env, u"");
-  g([&] { g.setLocation(Ort + u".StatusAuswerten"); });
+  Guard g(env, Ort, u".StatusAuswerten");
 
   // Once the teardown has written 0, a pass that was suspended in message
   // processing and still ends must not give the PLC another state.

@@ -25,7 +25,7 @@ class Pass {
   void run() {
     g_([&] {
       ort_ = d_.OrtPraefix + u".Timer_Timer";
-      g_.setLocation(ort_);
+      g_.setLocation(ort_, u"");
     });
     g_([&] { deref(c_.Timer).setEnabled(false); });
     // Saturates: the counter only grows without bound while Schritt names no
@@ -50,7 +50,8 @@ class Pass {
     } while (nochmal && d_.Beenden == kFalse);
   }
 
-  const String& location() const { return ort_; }
+  // The pass's location, once it has run.
+  String takeLocation() { return std::move(ort_); }
 
  private:
   void kommZeile(const String& text, std::int16_t logLevel) {
@@ -59,7 +60,10 @@ class Pass {
 
   void countdown(const String& key, std::int32_t remaining) {
     g_([&] {
-      String text = key + u" : " + ZeitString(static_cast<double>(remaining), ort_, c_.env);
+      const String time = ZeitString(static_cast<double>(remaining), ort_, c_.env);
+      String text;
+      text.reserve(key.size() + 3 + time.size());
+      text.append(key).append(u" : ").append(time);
       SetzeKommZeile(text, timeOfDay(c_.env), kNeverLogged, kNoReLookup, d_, ort_, c_.HmiLanguage);
     });
   }
@@ -168,7 +172,7 @@ void OCR::Timer_Timer() {
     passPending_ = false;
     Pass pass(*this);
     pass.run();
-    ort = pass.location();
+    ort = pass.takeLocation();
   } while (passPending_);
   passRunning_ = false;
   if (Daten.Beenden == kFalse) guarded(env, ort, [&] { deref(Timer).setEnabled(true); });

@@ -15,16 +15,35 @@ constexpr std::int64_t kMarkerLength = 3;
 // only without a report.
 class Statements {
  public:
-  Statements(Environment* env, String location) : env_(env), location_(std::move(location)) {}
+  // The location is the caller's and the procedure's name, joined when needed.
+  Statements(Environment* env, const String& caller, StringView procedure)
+      : env_(env), caller_(caller), procedure_(procedure) {}
   template <class F>
   bool operator()(F&& statement) noexcept {
-    return env_ ? guarded(*env_, location_, std::forward<F>(statement)) : silently(std::forward<F>(statement));
+    if (!env_) return silently(std::forward<F>(statement));
+    try {
+      std::forward<F>(statement)();
+      return true;
+    } catch (...) {
+      ComError e = currentError();
+      ReportError(static_cast<double>(e.number()), e.description(), e.source(), location(), *env_);
+      return false;
+    }
   }
-  const String& location() const { return location_; }
+  const String& location() const {
+    if (!joined_) {
+      location_.assign(caller_).append(procedure_);
+      joined_ = true;
+    }
+    return location_;
+  }
 
  private:
   Environment* env_;
-  String location_;
+  const String& caller_;
+  StringView procedure_;
+  mutable bool joined_ = false;
+  mutable String location_;
 };
 
 // A whole number into a 16-bit field: error 6 beyond its range.
@@ -39,7 +58,7 @@ std::int64_t findMarker(const String& text, std::int64_t start) {
 
 String keyText(const String& key, const String& Ort, const std::shared_ptr<ILanguageSelector>& HmiLanguage,
                Environment* env) {
-  Statements run(env, Ort + u".HoleIndexText");
+  Statements run(env, Ort, u".HoleIndexText");
   String result;
   if (key.find(u'@') == String::npos) {
     run([&] { result = key; });
@@ -109,7 +128,7 @@ String HoleIndexText(const String& key, const String& Ort, const std::shared_ptr
 void SetzeKommZeile(const String& text, double zeit, std::int16_t logLevel, std::int16_t reLookup,
                     SchnittstellenDaten& Daten, const String& Ort,
                     const std::shared_ptr<ILanguageSelector>& HmiLanguage) {
-  Statements run(Daten.env, Ort + u".SetzeKommZeile");
+  Statements run(Daten.env, Ort, u".SetzeKommZeile");
   MeldeZeile& line = Daten.KommZeile;
   run([&] { line.Zeit = zeit; });
   renderLine(line, text, String(), reLookup, run, HmiLanguage, Daten.env);
@@ -119,7 +138,7 @@ void SetzeKommZeile(const String& text, double zeit, std::int16_t logLevel, std:
 void SetzeFehlerZeile(const String& text, double zeit, std::int16_t nummer, std::int16_t logLevel,
                       std::int16_t reLookup, SchnittstellenDaten& Daten, const String& Ort,
                       const std::shared_ptr<ILanguageSelector>& HmiLanguage) {
-  Statements run(Daten.env, Ort + u".SetzeFehlerZeile");
+  Statements run(Daten.env, Ort, u".SetzeFehlerZeile");
   MeldeZeile& line = Daten.FehlerZeile;
   run([&] { line.Zeit = zeit; });
   run([&] { line.Nummer = nummer; });
@@ -128,7 +147,7 @@ void SetzeFehlerZeile(const String& text, double zeit, std::int16_t nummer, std:
 }
 
 String ZeitString(double seconds, const String& Ort, Environment& env) {
-  Guard g(env, Ort + u".ZeitString");
+  Guard g(env, Ort, u".ZeitString");
   std::int16_t minutes = 0;
   std::int16_t rest = 0;
   g([&] { minutes = to16(std::floor(seconds / 60)); });

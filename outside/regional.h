@@ -14,7 +14,12 @@ struct RegionalSettings {
   char16_t timeSeparator = u':';
   char16_t decimalSeparator = u',';
 
-  static RegionalSettings german() { return {}; }
+  // One shared object: every conversion without settings of its own takes
+  // these, and a copy each time cost two allocations.
+  static const RegionalSettings& german() {
+    static const RegionalSettings settings;
+    return settings;
+  }
   static RegionalSettings english() {
     return {u"MM/dd/yyyy", u"h:mm:ss tt", u'/', u':', u'.'};
   }

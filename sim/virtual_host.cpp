@@ -22,6 +22,8 @@ void VirtualHost::processMessages() {
     auto hook = hook_;
     hook();
   }
+  // An empty deque allocates already; most processings have nothing queued.
+  if (pending_.empty()) return;
   // Actions queued while these run wait for the next processing.
   std::deque<std::function<void()>> now;
   now.swap(pending_);

@@ -59,19 +59,50 @@ bool silently(F&& statement) noexcept {
 
 // A procedure's report guard: built once with the location text, then used
 // around each statement: Guard g(env, ort); g([&] { ... });
+// A location given in parts (the caller's text and the procedure's names)
+// is joined only when a report or location() needs it: a pass reports
+// rarely and names a location in every procedure. The parts must outlive the
+// guard, or the next setLocation, unchanged.
 class Guard {
  public:
   Guard(Environment& env, String location) : env_(env), location_(std::move(location)) {}
+  Guard(Environment& env, const String& caller, StringView procedure) : env_(env) { setLocation(caller, procedure); }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
   template <class F>
   bool operator()(F&& statement) noexcept {
-    return guarded(env_, location_, std::forward<F>(statement));
+    try {
+      std::forward<F>(statement)();
+      return true;
+    } catch (...) {
+      ComError e = currentError();
+      ReportError(static_cast<double>(e.number()), e.description(), e.source(), location(), env_);
+      return false;
+    }
   }
-  const String& location() const { return location_; }
-  void setLocation(String location) { location_ = std::move(location); }
+  const String& location() const {
+    if (caller_) {
+      location_.assign(*caller_).append(first_).append(second_);
+      caller_ = nullptr;
+    }
+    return location_;
+  }
+  void setLocation(String location) {
+    caller_ = nullptr;
+    location_ = std::move(location);
+  }
+  void setLocation(const String& caller, StringView first, StringView second = {}) {
+    caller_ = &caller;
+    first_ = first;
+    second_ = second;
+  }
 
  private:
   Environment& env_;
-  String location_;
+  mutable const String* caller_ = nullptr;
+  StringView first_;
+  StringView second_;
+  mutable String location_;
 };
 
 }  // namespace kw

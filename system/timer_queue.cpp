@@ -64,7 +64,10 @@ std::int64_t TimerQueue::msUntilNext() const {
 }
 
 void TimerQueue::fireDue() {
-  std::vector<std::shared_ptr<State>> due;
+  // The list of the last firing, reused; a handler that fires the queue
+  // again finds it taken and makes one of its own.
+  std::vector<std::shared_ptr<State>> due = std::move(spare_);
+  due.clear();
   const std::int64_t now = (*clock_)();
   for (const auto& t : timers_)
     if (t->waiting() && t->due <= now) due.push_back(t);
@@ -80,6 +83,8 @@ void TimerQueue::fireDue() {
     t->firing = false;
   }
   std::erase_if(timers_, [](const auto& t) { return !t->onTick; });
+  due.clear();
+  spare_ = std::move(due);
 }
 
 void TimerQueue::restart() {

@@ -38,6 +38,7 @@ class TimerQueue {
   class Timer;
   std::shared_ptr<const Clock> clock_;
   std::vector<std::shared_ptr<State>> timers_;
+  std::vector<std::shared_ptr<State>> spare_;
   std::uint64_t made_ = 0;
 };
 

@@ -29,14 +29,15 @@ String timeOfDayText(Environment& env) { return formatTime(timeOfDay(env), env.h
 
 ProgressGuard::ProgressGuard(Environment& env, const String& callerOrt, StringView procedure) : Guard(env, u"") {
   (*this)([&] {
-    ort_ = callerOrt + String(procedure);
+    ort_.reserve(callerOrt.size() + procedure.size());
+    ort_.assign(callerOrt).append(procedure);
     setProgress(u"");
   });
 }
 
 void ProgressGuard::setProgress(String text) {
   progress_ = std::move(text);
-  setLocation(ort_ + u" " + progress_);
+  setLocation(ort_, u" ", progress_);
 }
 
 }  // namespace kw
