@@ -5,15 +5,22 @@
 # Usage: tools/mimalloc-mingw.sh TRIPLE OUTDIR
 #   OUTDIR gets include/mimalloc*.h, lib/libmimalloc-static.a and
 #   share/LICENSE (the licence that travels with the program).
+# The source gets tools/mimalloc-mingw-tls.patch: the default heap found
+# through a Windows TLS slot, not mingw's emulated thread-local storage; a
+# library built from another state of the patch is built again.
 set -euo pipefail
 triple=$1
 out=$(realpath -m "$2")
-if [ -f "$out/lib/libmimalloc-static.a" ] && [ -f "$out/include/mimalloc.h" ] && [ -f "$out/share/LICENSE" ]; then
+patch_file=$(dirname "$0")/mimalloc-mingw-tls.patch
+stamp=$(sha256sum "$patch_file" | cut -d' ' -f1)
+if [ -f "$out/lib/libmimalloc-static.a" ] && [ -f "$out/include/mimalloc.h" ] && [ -f "$out/share/LICENSE" ] &&
+   [ "$(cat "$out/share/patch" 2>/dev/null)" = "$stamp" ]; then
   exit 0
 fi
 work=$out/work
 rm -rf "$work"
 "$(dirname "$0")/debian-source.sh" mimalloc "$work"
+patch -p1 -s -d "$work/src/tree" <"$patch_file"
 
 # The posix thread model's compilers, as for the program itself.
 cc=$(command -v "$triple-gcc-posix" || command -v "$triple-gcc")
@@ -39,4 +46,5 @@ mkdir -p "$out/include" "$out/lib" "$out/share"
 cp "$work/src/tree/include/"mimalloc*.h "$out/include/"
 cp "$work/build/libmimalloc-static.a" "$out/lib/"
 cp "$work/src/tree/LICENSE" "$out/share/LICENSE"
+echo "$stamp" >"$out/share/patch"
 rm -rf "$work" "$out/prefix"
