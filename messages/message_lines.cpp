@@ -95,15 +95,15 @@ void renderLine(MeldeZeile& line, const String& text, const String& prefix, std:
     }
   }
 
+  // Built in one allocation: the countdown renders a line in every pass.
   run([&] {
-    String shown = prefix;
-    if (keyed) {
-      shown += text.substr(0, static_cast<std::size_t>(p1 - 1));
-      shown += line.IndexText;
-      shown += text.substr(static_cast<std::size_t>(p2 - 1 + kMarkerLength));
-    } else {
-      shown += text;
-    }
+    const StringView all(text);
+    const StringView before = keyed ? all.substr(0, static_cast<std::size_t>(p1 - 1)) : all;
+    const StringView after = keyed ? all.substr(static_cast<std::size_t>(p2 - 1 + kMarkerLength)) : StringView();
+    const StringView index = keyed ? StringView(line.IndexText) : StringView();
+    String shown;
+    shown.reserve(prefix.size() + before.size() + index.size() + after.size());
+    shown.append(prefix).append(before).append(index).append(after);
     line.AnzeigeText = std::move(shown);
   });
 }
