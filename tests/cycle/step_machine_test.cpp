@@ -54,6 +54,33 @@ TEST(StepMachine, StartWaitCountsOneThenZeroAndConnectsInTheThirdPass) {
   EXPECT_NE(log.find("S; "), std::string::npos) << log;
 }
 
+// A cycle timer that fails both to stop and to start: the stop is a
+// statement of the pass, the start comes after it; both name the pass.
+class FailingTimer : public ITimer {
+ public:
+  void setEnabled(bool) override { throw ComError(-2147467259, u"timer", u"Host"); }
+  bool enabled() const override { return false; }
+  void setInterval(std::int32_t) override {}
+  std::int32_t interval() const override { return 1000; }
+};
+
+TEST(StepMachine, AFailingCycleTimerIsReportedAtThePassesLocationAndThePassGoesOn) {
+  ControlWorld w;
+  w.world.plant().stationStatus = 1;
+  withTemplate(w);
+  OCR& c = w.init();
+  const std::size_t before = reports(w).size();
+  c.Timer = std::make_unique<FailingTimer>();
+  c.Timer_Timer();
+  c.Timer_Timer();
+  std::vector<std::string> got = reports(w);
+  got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(before));
+  EXPECT_EQ(got, std::vector<std::string>(4, "-2147467259@OCR.Timer_Timer"));
+  // The passes ran on: the start wait ended and the connection was made.
+  EXPECT_EQ(c.Daten.Schritt, 30);
+  EXPECT_EQ(c.Daten.KommZeile.Rohtext, kConnected);
+}
+
 struct RetryCase {
   const char* ini;
   // Connection attempts after each of the passes 3 to 9 (the first attempt is in pass 3).
