@@ -14,21 +14,20 @@ std::string CallRecord::line() const {
 
 void CallLog::count(SimOp op, const String* subject) {
   ++counts_[static_cast<std::size_t>(op)];
-  if (subject) ++subjectCounts_[op][*subject];
+  if (subject) ++subjectCounts_[static_cast<std::size_t>(op)][*subject];
 }
 
 std::int64_t CallLog::calls(SimOp op) const { return counts_[static_cast<std::size_t>(op)]; }
 
 std::int64_t CallLog::calls(SimOp op, const String& subject) const {
-  auto it = subjectCounts_.find(op);
-  if (it == subjectCounts_.end()) return 0;
-  auto s = it->second.find(subject);
-  return s == it->second.end() ? 0 : s->second;
+  const auto& counts = subjectCounts_[static_cast<std::size_t>(op)];
+  auto s = counts.find(subject);
+  return s == counts.end() ? 0 : s->second;
 }
 
 void CallLog::resetCounts() {
   counts_.fill(0);
-  subjectCounts_.clear();
+  for (auto& counts : subjectCounts_) counts.clear();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "outside/text.h"
@@ -79,7 +80,9 @@ class CallLog {
 
  private:
   std::array<std::int64_t, kSimOpCount> counts_{};
-  std::map<SimOp, std::map<String, std::int64_t>> subjectCounts_;
+  // Hashed: the subjects are the PLC's long names, alike in their first
+  // twenty characters, counted in every call.
+  std::array<std::unordered_map<String, std::int64_t>, kSimOpCount> subjectCounts_;
   std::deque<CallRecord> history_;
   std::size_t historyBytes_ = 0;
   std::size_t historyBudget_ = kDefaultHistoryBytes;
