@@ -71,10 +71,13 @@ HANDLE openDiskFile(const std::string& path, DWORD access, DWORD disposition) {
   if (h == INVALID_HANDLE_VALUE) return h;
   const bool known = knownDiskName(path);
   DWORD refusal = 0;
-  BY_HANDLE_FILE_INFORMATION info;
+  // The attributes alone: the whole handle information asks for the volume
+  // as well, several calls to the Wine server in every log line.
+  FILE_BASIC_INFO info;
   if (!known && GetFileType(h) != FILE_TYPE_DISK) refusal = ERROR_INVALID_FUNCTION;
-  else if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) && GetFileInformationByHandle(h, &info) &&
-           (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+  else if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) &&
+           GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) &&
+           (info.FileAttributes & FILE_ATTRIBUTE_READONLY))
     refusal = ERROR_ACCESS_DENIED;
   if (refusal) {
     CloseHandle(h);
