@@ -89,6 +89,10 @@ Figures measure(kwtest::Plant& plant, long count, long window) {
     LARGE_INTEGER start, end, before, after;
     double busy = 0;
     const double cpuStart = threadCpuSeconds();
+    // Marks the window in a WINEDEBUG=+relay trace, which shows where the time goes.
+    OutputDebugStringW(L"busy_bench: the measured window begins");
+    std::printf("# measuring\n");
+    std::fflush(stdout);
     QueryPerformanceCounter(&start);
     for (;;) {
       MSG msg;
@@ -100,6 +104,7 @@ Figures measure(kwtest::Plant& plant, long count, long window) {
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
     }
     QueryPerformanceCounter(&end);
+    OutputDebugStringW(L"busy_bench: the measured window ends");
     const double elapsed = seconds(start, end);
     f.busyMsPerSecond = busy * 1000.0 / elapsed;
     f.cpuMsPerSecond = (threadCpuSeconds() - cpuStart) * 1000.0 / elapsed;
