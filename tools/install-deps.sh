@@ -9,7 +9,7 @@ if [ "${1:-run}" = test ]; then
   # wine32:i386 runs the 32-bit build's tests (a WoW64 prefix); it needs
   # the i386 architecture in dpkg.
   want+=(clang libclang-rt-14-dev mingw-w64 mingw-w64-tools wine wine64 wine32:i386 libwine-dev xvfb xauth
-         python3-pymodbus mbpoll tmux nsis autoconf automake libtool dpkg-dev googletest chromium)
+         python3-pymodbus mbpoll tmux nsis autoconf automake libtool dpkg-dev patch googletest chromium)
 fi
 missing=()
 for p in "${want[@]}"; do
