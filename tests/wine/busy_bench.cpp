@@ -7,7 +7,10 @@
 // labels sited, once with the labels drawn by the control ([Components]
 // IndexLabel naming no class); the medians over the rounds.
 //
-//   busy_bench [--controls N] [--seconds S] [--rounds R]
+//   busy_bench [--controls N] [--seconds S] [--rounds R] [--shown-error]
+//
+// --shown-error: before the window the station reports a fault (status 2)
+// and is ready again, so that every control's error line shows the fault.
 //
 // Prints the figures; exit code 1 when a control does not connect or, with
 // the kit's labels, the thread is busy more than 10 ms a second.
@@ -59,7 +62,13 @@ struct Figures {
   double cpuMsPerSecond = 0;
 };
 
-Figures measure(kwtest::Plant& plant, long count, long window) {
+bool allInState(kwtest::Plant& plant, const std::vector<std::wstring>& states, short state) {
+  for (const std::wstring& s : states)
+    if (plant.plcI2(s) != state) return false;
+  return true;
+}
+
+Figures measure(kwtest::Plant& plant, long count, long window, bool shownError) {
   Figures f;
   std::vector<std::unique_ptr<OleContainer>> controls;
   std::vector<std::wstring> states;
@@ -77,18 +86,23 @@ Figures measure(kwtest::Plant& plant, long count, long window) {
     states.push_back(L"Ch-1." + name + L"_T_OCR<.m" + name + L"_ocr_zustand7>");
     controls.push_back(std::move(c));
   }
-  f.connected = controls.front()->pumpUntil(
-      [&] {
-        for (const std::wstring& s : states)
-          if (plant.plcI2(s) != 3) return false;
-        return true;
-      },
-      30000);
+  f.connected = controls.front()->pumpUntil([&] { return allInState(plant, states, 3); }, 30000);
+  if (f.connected && shownError) {
+    // A station fault that came and went: the error line keeps showing it.
+    plant.setStationStatus(2);
+    f.connected = controls.front()->pumpUntil([&] { return allInState(plant, states, 52); }, 30000);
+    plant.setStationStatus(1);
+    f.connected = f.connected && controls.front()->pumpUntil([&] { return allInState(plant, states, 3); }, 30000);
+  }
   if (f.connected) {
     // The measured window: messages handled as a container's loop handles them.
     LARGE_INTEGER start, end, before, after;
     double busy = 0;
     const double cpuStart = threadCpuSeconds();
+    // Marks the window in a WINEDEBUG=+relay trace, which shows where the time goes.
+    OutputDebugStringW(L"busy_bench: the measured window begins");
+    std::printf("# measuring\n");
+    std::fflush(stdout);
     QueryPerformanceCounter(&start);
     for (;;) {
       MSG msg;
@@ -100,6 +114,7 @@ Figures measure(kwtest::Plant& plant, long count, long window) {
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
     }
     QueryPerformanceCounter(&end);
+    OutputDebugStringW(L"busy_bench: the measured window ends");
     const double elapsed = seconds(start, end);
     f.busyMsPerSecond = busy * 1000.0 / elapsed;
     f.cpuMsPerSecond = (threadCpuSeconds() - cpuStart) * 1000.0 / elapsed;
@@ -123,6 +138,8 @@ int wmain(int argc, wchar_t** argv) {
   const long count = argument(argc, argv, L"--controls", 16);
   const long window = argument(argc, argv, L"--seconds", 5);
   const long rounds = argument(argc, argv, L"--rounds", 4);
+  bool shownError = false;
+  for (int i = 1; i < argc; ++i) shownError = shownError || std::wstring(argv[i]) == L"--shown-error";
   checks.check(SUCCEEDED(OleInitialize(nullptr)), "OleInitialize");
   const std::wstring bin = kwtest::programFolder();
   const std::wstring ini = bin + L"\\KW_OCR.ini";
@@ -139,7 +156,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int half = 0; half < 2; ++half) {
       const bool kit = (round + half) % 2 == 0;
       WritePrivateProfileStringW(L"Components", L"IndexLabel", kit ? nullptr : L"KwBench.NoLabel", ini.c_str());
-      Figures f = measure(plant, count, window);
+      Figures f = measure(plant, count, window, shownError);
       connected = connected && f.connected;
       (kit ? kitBusy : ownBusy).push_back(f.busyMsPerSecond);
       (kit ? kitCpu : ownCpu).push_back(f.cpuMsPerSecond);

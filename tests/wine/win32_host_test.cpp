@@ -6,6 +6,7 @@
 // flushed in between).
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "check.h"
@@ -95,6 +96,48 @@ void reduction(kw::win::Win32Host& host, const std::wstring& folder) {
   checks.check(!host.fileExists(u(copy)), "  and the copy is gone");
 }
 
+// A timer as the cycle uses it: stopped at the start of each tick and
+// started again at its end, until a tick leaves it stopped. A slower timer
+// beside it shows that time went on afterwards. win32_host.sh counts the
+// KillTimer calls between the two markers in the relay trace.
+void timers(kw::win::Win32Host& host) {
+  OutputDebugStringW(L"timer passes begin");
+  int ticks = 0, later = 0;
+  std::unique_ptr<kw::ITimer> pass;
+  pass = host.createTimer(20, [&] {
+    pass->setEnabled(false);
+    if (++ticks < 5) pass->setEnabled(true);
+  });
+  auto watch = host.createTimer(30, [&] {
+    if (ticks >= 5) ++later;
+  });
+  pass->setEnabled(true);
+  watch->setEnabled(true);
+  const ULONGLONG deadline = GetTickCount64() + 20000;
+  while (later < 4 && GetTickCount64() < deadline) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    host.processMessages();
+  }
+  OutputDebugStringW(L"timer passes end");
+  checks.check(later >= 4, "the slower timer ticks on after the other stopped", format("%d", later));
+  checks.check(ticks == 5, "a timer stopped and started again in each tick ticks until a tick leaves it stopped",
+               format("%d ticks", ticks));
+  checks.check(!pass->enabled() && watch->enabled(), "  and says so");
+  pass->setEnabled(true);
+  pass->setEnabled(false);
+  watch.reset();
+  const int before = ticks;
+  auto last = host.createTimer(60, [&] { ++later; });
+  last->setEnabled(true);
+  const int target = later + 2;
+  while (later < target && GetTickCount64() < deadline + 5000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    host.processMessages();
+  }
+  checks.check(later >= target && ticks == before, "a timer started and stopped again before it is due does not tick",
+               format("%d ticks", ticks - before));
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -109,5 +152,6 @@ int wmain(int argc, wchar_t** argv) {
   readOnlyIni(host, folder);
   nameTooLong(host, folder);
   reduction(host, folder);
+  timers(host);
   return checks.exitCode();
 }

@@ -103,7 +103,7 @@ class WindowTimer final : public ITimer {
     }
   }
   ~WindowTimer() override {
-    setEnabled(false);
+    disarm();
     owner_->timers.erase(id_);
     if (owner_->timers.empty()) releaseWindow(owner_);
   }
@@ -114,8 +114,11 @@ class WindowTimer final : public ITimer {
       if (!SetTimer(owner_->window, id_, static_cast<UINT>(interval_ > 0 ? interval_ : 1), nullptr))
         raise(rt::OutOfMemory, u"No timer is left");
       enabled_ = true;
-    } else if (enabled_) {
-      KillTimer(owner_->window, id_);
+      armed_ = true;
+    } else {
+      // The system's timer goes at its next tick, not now: a pass stops its
+      // timer and starts it again at its end, and under Wine each KillTimer
+      // is a round trip to the server on the UI thread.
       enabled_ = false;
     }
   }
@@ -126,8 +129,18 @@ class WindowTimer final : public ITimer {
   }
   std::int32_t interval() const override { return interval_; }
 
+  void disarm() {
+    if (!armed_) return;
+    KillTimer(owner_->window, id_);
+    armed_ = false;
+  }
+
   void tick() {
-    if (!enabled_) return;  // a tick already due when the timer was stopped
+    if (!enabled_) {
+      // Stopped since it was set: this tick is dropped, and no other comes.
+      disarm();
+      return;
+    }
     if (lifeline_) {
       KeepAlive hold(*lifeline_);
       onTick_();
@@ -140,6 +153,8 @@ class WindowTimer final : public ITimer {
   UINT_PTR id_ = 0;
   std::int32_t interval_;
   bool enabled_ = false;
+  // The system's timer is set (it may still be so while stopped).
+  bool armed_ = false;
   std::function<void()> onTick_;
   IUnknown* lifeline_;
   TimerWindow* owner_;
