@@ -15,7 +15,7 @@ fi
 failed=0
 run() {
   echo "--- the page against $*"
-  node --test --test-reporter=spec bench.test.mjs || failed=1
+  node --test bench.test.mjs || failed=1
 }
 KW_OCR="${1:-$root/build/default/host/kw_ocr}" run "$(basename "${1:-kw_ocr}")"
 wine_root=""

@@ -9,7 +9,7 @@ using testing::ControlWorld;
 
 const String kSend = u"Ch-1.M1_T_OCR<.mM1_ocr_send1>";
 const String kText11 = u"Ch-1.M1_T_OCR<.mM1_ocr_text1_11>";
-const String kTemplate = u"M1_OCR_1\\OcrCodeTemplate";
+const String kCodeTemplate = u"M1_OCR_1\\OcrCodeTemplate";
 
 TEST(TestMode, IsHiddenAndInertUnlessTheIniFileSwitchesItOn) {
   ControlWorld w;
@@ -131,14 +131,14 @@ TEST(TestMode, AnInitWithTheKeyOffStopsATestStartedBefore) {
 TEST(TestMode, TheTransferFromThePlcTakesTheTestTextOver) {
   ControlWorld w;
   w.ini("TestModeActive=true\r\n");
-  w.world.plant().server.set(kTemplate, Variant::array({Variant::str(u"A"), Variant::str(u"B")}));
+  w.world.plant().server.set(kCodeTemplate, Variant::array({Variant::str(u"A"), Variant::str(u"B")}));
   w.world.plant().stationStatus = 1;
   OCR& c = w.init();
   w.tick(3);
   ASSERT_EQ(c.Daten.Zustand, 1);
   c.CommandTest_Click();
   w.tick();
-  EXPECT_EQ(w.world.plant().server.get(kTemplate),
+  EXPECT_EQ(w.world.plant().server.get(kCodeTemplate),
             Variant::array({Variant::str(u"1\r\n\r\n"), Variant::str(u"\r\n\r\n")}));
   EXPECT_EQ(w.world.plant().plc.get(kSend), Variant::i2(0));
   EXPECT_TRUE(w.world.errors().reports().empty());

@@ -107,8 +107,11 @@ TEST(View, WideAndControlCharactersKeepThePanelBorder) {
   w.texts[1] = Variant::str(u"\u6F22\u5B57 \U0001F600 e\u0301 \x07\u0085 " + String(60, u'\u4E00'));
   std::string text = render(connectedSurface(), w, Style{false, 120});
   auto r = rows(text);
-  for (const auto& row : r)
-    if (row.size() > 62 && row.find('|', 62) != std::string::npos) EXPECT_EQ(widestRow(row + "\n"), 120) << row;
+  for (const auto& row : r) {
+    if (row.size() > 62 && row.find('|', 62) != std::string::npos) {
+      EXPECT_EQ(widestRow(row + "\n"), 120) << row;
+    }
+  }
   EXPECT_NE(text.find("\xE6\xBC\xA2"), std::string::npos) << text;
   EXPECT_EQ(widestRow("\xE6\xBC\xA2" "e\xCC\x81\n"), 3);
   EXPECT_EQ(fitRows("\xE6\xBC\xA2\xE5\xAD\x97\n", 3), "\xE6\xBC\xA2\x1b[0m\n");

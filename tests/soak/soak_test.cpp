@@ -361,7 +361,9 @@ TEST(FaultSoak, InvariantsHoldThroughAFaultySchedule) {
     ADD_FAILURE() << kind << " invariant broken with seed " << seed << " (rerun: KW_SOAK_SEED=" << seed
                   << " KW_SOAK_PASSES=" << done << "), " << text;
   std::printf("soak: heap in use %zu bytes after a tenth of the passes, %zu at the end\n", heapAtTenth, heapAtEnd);
-  if (!kSanitized && done == passes) EXPECT_LE(heapAtEnd, heapAtTenth + kHeapMargin) << "bytes in use";
+  if (!kSanitized && done == passes) {
+    EXPECT_LE(heapAtEnd, heapAtTenth + kHeapMargin) << "bytes in use";
+  }
   // A schedule that never lets a transfer through would check nothing.
   if (failures.empty()) {
     EXPECT_GT(requests, 0);

@@ -54,10 +54,14 @@ reg_view() {
 }
 # Whether a key (and a value of it, containing a text) is there in this build's view.
 # reg prints its "Unable to find" on standard output: its exit code decides.
+# A failed one leaves reg's answer in KW_LAST_QUERY, which a failed check prints.
 has_in() {  # has_in <view> <key> [<value name, "" for the default> [<text>]]
-  local out
-  out=$(reg_view "$1" query "$2" ${3:+/v "$3"} 2>/dev/null) || return 1
-  printf '%s' "$out" | grep -qF -- "${4:-}"
+  local out rc
+  out=$(reg_view "$1" query "$2" ${3:+/v "$3"} 2>&1)
+  rc=$?
+  if [ $rc -eq 0 ] && printf '%s' "$out" | grep -qF -- "${4:-}"; then return 0; fi
+  KW_LAST_QUERY="reg query in the $1-bit view answered $rc: $(printf '%s' "$out" | tr -s '\r\n' '  ')"
+  return 1
 }
 has() { has_in "$KW_BITS" "$@"; }
 
@@ -96,7 +100,14 @@ notok() { echo "not ok - $*"; fail=1; }
 check() {  # check "what" command...
   local what=$1
   shift
-  if "$@"; then ok "$what"; else notok "$what"; fi
+  KW_LAST_QUERY=""
+  if "$@"; then
+    ok "$what"
+  else
+    notok "$what"
+    [ -n "$KW_LAST_QUERY" ] && echo "# $KW_LAST_QUERY"
+  fi
+  KW_LAST_QUERY=""
 }
 
 # The stand-in error component writes every report to ErrMessage.log beside it.

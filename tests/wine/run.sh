@@ -67,13 +67,8 @@ fi
 export KW_SETUP_EXE
 KW_SETUP_EXE=$(ls "$root"/setup/KW_OCR-*-setup.exe)
 
-# The unit tests' prefixes: one slot each, lent by CTest to one test at a time.
-resources=$root/prefixes.json
-{
-  printf '{"version":{"major":1,"minor":0},"local":[{"wine_prefix":['
-  for i in $(seq 0 $((jobs - 1))); do printf '%s{"id":"p%d","slots":1}' "$([ "$i" -gt 0 ] && echo ,)" "$i"; done
-  printf ']}]}\n'
-} >"$resources"
+# The unit tests take one of this many prefixes each (unit.sh).
+export KW_WINE_JOBS=$jobs
 # Three passes of the control, each in a test root, prefix and registry of
 # its own and on a display of its own (the tests read their windows'
 # pixels): the 32-bit build, the 64-bit build, and the installer with both
@@ -121,7 +116,7 @@ control_pass control32 ctest --test-dir "$builds/windows32/win32" --verbose -LE 
 control_pass control64 ctest --test-dir "$builds/windows64/win32" --verbose -LE once &
 control_pass installer installer_pass &
 for bits in 32 64; do
-  ctest --test-dir "$builds/windows$bits-tool" --verbose -j "$jobs" --resource-spec-file "$resources" \
+  ctest --test-dir "$builds/windows$bits-tool" --verbose -j "$jobs" \
     >"$root/pass-tool$bits.log" 2>&1 &
 done
 wait
