@@ -60,7 +60,7 @@ has_in() {  # has_in <view> <key> [<value name, "" for the default> [<text>]]
   out=$(reg_view "$1" query "$2" ${3:+/v "$3"} 2>&1)
   rc=$?
   if [ $rc -eq 0 ] && printf '%s' "$out" | grep -qF -- "${4:-}"; then return 0; fi
-  KW_LAST_QUERY="reg query in the $1-bit view answered $rc: $(printf '%s' "$out" | tr -s '\r\n' '  ')"
+  KW_LAST_QUERY="reg query $2${3:+ /v $3} in the $1-bit view answered $rc: $(printf '%s' "$out" | tr -s '\r\n' '  ')"
   return 1
 }
 has() { has_in "$KW_BITS" "$@"; }

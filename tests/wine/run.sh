@@ -3,7 +3,7 @@
 # fresh WoW64 Wine prefix in a temporary folder and runs every Wine test
 # through CTest under a virtual X display: once against the 32-bit build
 # (32-bit programs and regsvr32), once against the 64-bit build, and the
-# tests labelled "once" (the installer) in the 64-bit pass only; beside
+# tests labelled "once" (the installer's) in the 64-bit pass only; beside
 # them, each tool build's CTest: the unit tests and the tests of kw_ocr.exe
 # (compared with the Linux kw_ocr, the default preset's, built when
 # missing), each test in a prefix of its own, KW_WINE_JOBS at a time (4).
@@ -99,7 +99,7 @@ control_pass() {  # control_pass NAME COMMAND...
 }
 installer_pass() {
   ctest --test-dir "$builds/windows32/win32" --verbose -R '^wine_setup$' &&
-    ctest --test-dir "$builds/windows64/win32" --verbose -R '^wine_(setup|installer)$'
+    ctest --test-dir "$builds/windows64/win32" --verbose -L once
 }
 # The prefix that the others copy (prefix.sh), its server gone so that its registry is on disk.
 start=$SECONDS
