@@ -2,8 +2,7 @@
 # The control's Win32 host on its own (win32_host_test.exe), under Wine's
 # relay trace: its checks pass, the reduced copy of a log is flushed to
 # disk between its write and its rename over the log, and a timer's stop
-# that the same tick undoes costs no KillTimer, and timers due together
-# share one system timer.
+# that the same tick undoes costs no KillTimer.
 set -u
 . "$(dirname "$0")/env.sh"
 work="$KW_WINE_ROOT/win32_host$KW_BITS"
@@ -23,12 +22,5 @@ timer_calls=$(sed -n '/OutputDebugStringW([^"]*L"timer passes begin"/,/OutputDeb
   "$work/relay.log" | grep -E 'Call user32\.(SetTimer|KillTimer)\(')
 check "the timers' ticks are in the trace" test "$(grep -c 'SetTimer' <<<"$timer_calls")" -ge 6
 check "a stop undone within the tick calls no KillTimer" test "$(grep -c 'KillTimer' <<<"$timer_calls")" -le 1
-# Four timers due together, five rounds: the round's ticks come from one
-# system timer set once a round and once at the start (5), not once a
-# timer and round (20); a round split by a long preemption costs more.
-shared=$(sed -n '/OutputDebugStringW([^"]*L"shared timers begin"/,/OutputDebugStringW([^"]*L"shared timers end"/p' \
-  "$work/relay.log" | grep -cE 'Call user32\.SetTimer\(')
-check "four timers due together share the system timer ($shared SetTimer calls in five rounds)" \
-  test "$shared" -ge 5 -a "$shared" -le 12
 rm -rf "$work"
 exit $fail

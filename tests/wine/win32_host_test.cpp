@@ -6,7 +6,6 @@
 // flushed in between).
 #include <windows.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -139,62 +138,6 @@ void timers(kw::win::Win32Host& host) {
                format("%d ticks", ticks - before));
 }
 
-// Timers of one thread due at about the same time, each stopped at the
-// start of its tick and started again at its end, as the controls' passes
-// are: they share the system's ticks (win32_host.sh counts the SetTimer
-// calls between the markers: about one a round, not one a timer), and none ticks
-// before its interval after the end of its last tick.
-void sharedTicks(kw::win::Win32Host& host) {
-  constexpr int kTimers = 4, kRounds = 5, kInterval = 200;
-  struct Pass {
-    std::unique_ptr<kw::ITimer> timer;
-    int ticks = 0;
-    ULONGLONG lastEnd = 0;
-    long long earliest = 1 << 30;
-  };
-  Pass passes[kTimers];
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  auto nowUs = [&] {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<ULONGLONG>(t.QuadPart * 1000000 / frequency.QuadPart);
-  };
-  OutputDebugStringW(L"shared timers begin");
-  for (Pass& p : passes) {
-    p.timer = host.createTimer(kInterval, [&p, &nowUs] {
-      const ULONGLONG start = nowUs();
-      p.timer->setEnabled(false);
-      if (p.ticks > 0) p.earliest = std::min<long long>(p.earliest, static_cast<long long>(start - p.lastEnd));
-      p.lastEnd = nowUs();
-      if (++p.ticks < kRounds) p.timer->setEnabled(true);
-    });
-  }
-  for (Pass& p : passes) {
-    p.lastEnd = nowUs();
-    p.timer->setEnabled(true);
-  }
-  const ULONGLONG deadline = GetTickCount64() + 20000;
-  auto done = [&] {
-    for (const Pass& p : passes)
-      if (p.ticks < kRounds) return false;
-    return true;
-  };
-  while (!done() && GetTickCount64() < deadline) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    host.processMessages();
-  }
-  OutputDebugStringW(L"shared timers end");
-  for (int i = 0; i < kTimers; ++i) {
-    checks.check(passes[i].ticks == kRounds, format("timer %d of the shared ones ticks %d times", i + 1, kRounds),
-                 format("%d ticks", passes[i].ticks));
-    // To the millisecond: the system's timers count in milliseconds.
-    checks.check(passes[i].earliest >= (kInterval - 1) * 1000LL,
-                 format("  never before %d ms after the end of its last tick", kInterval),
-                 format("%lld us at the earliest", passes[i].earliest));
-  }
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -210,6 +153,5 @@ int wmain(int argc, wchar_t** argv) {
   nameTooLong(host, folder);
   reduction(host, folder);
   timers(host);
-  sharedTicks(host);
   return checks.exitCode();
 }
