@@ -11,40 +11,8 @@ namespace {
 constexpr char16_t kMarker[] = u"$$$";
 constexpr std::int64_t kMarkerLength = 3;
 
-// The record's env may be missing in a bare record; the steps still run,
-// only without a report.
-class Statements {
- public:
-  // The location is the caller's and the procedure's name, joined when needed.
-  Statements(Environment* env, const String& caller, StringView procedure)
-      : env_(env), caller_(caller), procedure_(procedure) {}
-  template <class F>
-  bool operator()(F&& statement) noexcept {
-    if (!env_) return silently(std::forward<F>(statement));
-    try {
-      std::forward<F>(statement)();
-      return true;
-    } catch (...) {
-      ComError e = currentError();
-      ReportError(static_cast<double>(e.number()), e.description(), e.source(), location(), *env_);
-      return false;
-    }
-  }
-  const String& location() const {
-    if (!joined_) {
-      location_.assign(caller_).append(procedure_);
-      joined_ = true;
-    }
-    return location_;
-  }
-
- private:
-  Environment* env_;
-  const String& caller_;
-  StringView procedure_;
-  mutable bool joined_ = false;
-  mutable String location_;
-};
+// The record's env may be missing in a bare record: the steps still run,
+// only without a report (a Guard without an environment).
 
 // A whole number into a 16-bit field: error 6 beyond its range.
 std::int16_t to16(double value) { return Variant::r8(value).toI2(); }
@@ -58,7 +26,7 @@ std::int64_t findMarker(const String& text, std::int64_t start) {
 
 String keyText(const String& key, const String& Ort, const std::shared_ptr<ILanguageSelector>& HmiLanguage,
                Environment* env) {
-  Statements run(env, Ort, u".HoleIndexText");
+  Guard run(env, Ort, u".HoleIndexText");
   String result;
   if (key.find(u'@') == String::npos) {
     run([&] { result = key; });
@@ -74,7 +42,7 @@ String keyText(const String& key, const String& Ort, const std::shared_ptr<ILang
 
 // The steps both lines share, after the time (and number) are stored:
 // the markers, the cached key text, the display text behind prefix.
-void renderLine(MeldeZeile& line, const String& text, const String& prefix, std::int16_t reLookup, Statements& run,
+void renderLine(MeldeZeile& line, const String& text, const String& prefix, std::int16_t reLookup, Guard& run,
                 const std::shared_ptr<ILanguageSelector>& HmiLanguage, Environment* env) {
   run([&] { line.Rohtext = text; });
 
@@ -128,7 +96,7 @@ String HoleIndexText(const String& key, const String& Ort, const std::shared_ptr
 void SetzeKommZeile(const String& text, double zeit, std::int16_t logLevel, std::int16_t reLookup,
                     SchnittstellenDaten& Daten, const String& Ort,
                     const std::shared_ptr<ILanguageSelector>& HmiLanguage) {
-  Statements run(Daten.env, Ort, u".SetzeKommZeile");
+  Guard run(Daten.env, Ort, u".SetzeKommZeile");
   MeldeZeile& line = Daten.KommZeile;
   run([&] { line.Zeit = zeit; });
   renderLine(line, text, String(), reLookup, run, HmiLanguage, Daten.env);
@@ -138,7 +106,7 @@ void SetzeKommZeile(const String& text, double zeit, std::int16_t logLevel, std:
 void SetzeFehlerZeile(const String& text, double zeit, std::int16_t nummer, std::int16_t logLevel,
                       std::int16_t reLookup, SchnittstellenDaten& Daten, const String& Ort,
                       const std::shared_ptr<ILanguageSelector>& HmiLanguage) {
-  Statements run(Daten.env, Ort, u".SetzeFehlerZeile");
+  Guard run(Daten.env, Ort, u".SetzeFehlerZeile");
   MeldeZeile& line = Daten.FehlerZeile;
   run([&] { line.Zeit = zeit; });
   run([&] { line.Nummer = nummer; });

@@ -32,18 +32,24 @@ void ReportError(double number, const String& description, const String& source,
 // The error in flight inside a catch block, as the control reports it.
 ComError currentError() noexcept;
 
-// Runs one statement; a failure is reported with the location text and the
-// caller goes on. Returns whether the statement succeeded.
-template <class F>
-bool guarded(Environment& env, const String& location, F&& statement) noexcept {
+// Runs one statement; a failure is reported with the location text, asked
+// of location() only then, and the caller goes on. Returns whether the
+// statement succeeded.
+template <class L, class F>
+bool guardedAt(Environment& env, L&& location, F&& statement) noexcept {
   try {
     std::forward<F>(statement)();
     return true;
   } catch (...) {
     ComError e = currentError();
-    ReportError(static_cast<double>(e.number()), e.description(), e.source(), location, env);
+    ReportError(static_cast<double>(e.number()), e.description(), e.source(), location(), env);
     return false;
   }
+}
+
+template <class F>
+bool guarded(Environment& env, const String& location, F&& statement) noexcept {
+  return guardedAt(env, [&]() -> const String& { return location; }, std::forward<F>(statement));
 }
 
 // Runs one statement and skips a failure without a report.
@@ -62,23 +68,19 @@ bool silently(F&& statement) noexcept {
 // A location given in parts (the caller's text and the procedure's names)
 // is joined only when a report or location() needs it: a pass reports
 // rarely and names a location in every procedure. The parts must outlive the
-// guard, or the next setLocation, unchanged.
+// guard, or the next setLocation, unchanged. Without an environment the
+// statements run silently.
 class Guard {
  public:
-  Guard(Environment& env, String location) : env_(env), location_(std::move(location)) {}
-  Guard(Environment& env, const String& caller, StringView procedure) : env_(env) { setLocation(caller, procedure); }
+  Guard(Environment& env, String location) : env_(&env), location_(std::move(location)) {}
+  Guard(Environment& env, const String& caller, StringView procedure) : Guard(&env, caller, procedure) {}
+  Guard(Environment* env, const String& caller, StringView procedure) : env_(env) { setLocation(caller, procedure); }
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
   template <class F>
   bool operator()(F&& statement) noexcept {
-    try {
-      std::forward<F>(statement)();
-      return true;
-    } catch (...) {
-      ComError e = currentError();
-      ReportError(static_cast<double>(e.number()), e.description(), e.source(), location(), env_);
-      return false;
-    }
+    if (!env_) return silently(std::forward<F>(statement));
+    return guardedAt(*env_, [this]() -> const String& { return location(); }, std::forward<F>(statement));
   }
   const String& location() const {
     if (caller_) {
@@ -98,7 +100,7 @@ class Guard {
   }
 
  private:
-  Environment& env_;
+  Environment* env_;
   mutable const String* caller_ = nullptr;
   StringView first_;
   StringView second_;
